@@ -1,0 +1,60 @@
+// The main window: a fixed 512 x 384 window whose picture area shows the current frame and
+// takes every key and pointer event. It owns the frames, the playback state and the event
+// pump, and runs the frame loop when activated.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sdl_events.h"
+#include "frames/frame_store.h"
+#include "playback/frame_loop.h"
+
+namespace kerrowind {
+
+inline constexpr char kWindowTitle[] =
+    "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit";
+
+class KerrowindVVA final : public ViewerWindow {
+  public:
+    /// Decodes the frames from `records`, then opens and shows the window. Needs SDL's video
+    /// subsystem. On failure returns null and sets `err` to one line.
+    static std::unique_ptr<KerrowindVVA> Create(Bytes records, std::string* err);
+
+    /// Opens and shows the window with already decoded frames.
+    static std::unique_ptr<KerrowindVVA> Open(std::array<Picture, kFrameCount> images,
+                                               std::string* err);
+
+    /// Loads the frames into Frames and runs the frame loop; returns once input quits.
+    void Activate();
+
+    void SetCurrentPicture(const Picture& picture) override;
+    bool PumpEvents(PlaybackState& state) override;
+
+    SDL_Window* sdl_window() const { return window_.get(); }
+    const PlaybackState& state() const { return state_; }
+
+  private:
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+
+    explicit KerrowindVVA(std::array<Picture, kFrameCount> images);
+    /// Paints the client background and Picture1's sunken border.
+    void PaintPictureArea();
+
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    SDL_Surface* surface_ = nullptr;  // the window's own surface; SDL owns it
+    /// The pictures of the frame holders Image1 to Image24, decoded once.
+    std::array<Picture, kFrameCount> images_;
+    FrameTable Frames{};
+    PlaybackState state_;
+    EventTranslator translator_;
+    std::vector<InputEvent> pending_;
+};
+
+}  // namespace kerrowind

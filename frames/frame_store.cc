@@ -1,0 +1,101 @@
+// Reads picture records and decodes their streams with TurboJPEG.
+#include "frames/frame_store.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <turbojpeg.h>
+
+namespace kerrowind {
+namespace {
+
+constexpr std::uint8_t kRecordMagic[4] = {0x6C, 0x74, 0x00, 0x00};
+constexpr std::size_t kRecordHeaderSize = 8;
+
+std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string FramePrefix(int frame) { return "frame " + std::to_string(frame) + ": "; }
+
+struct TjDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+bool DecodeOne(tjhandle tj, Bytes stream, int frame, Picture* picture, std::string* err) {
+    auto* data = const_cast<unsigned char*>(stream.data());
+    auto size = static_cast<unsigned long>(stream.size());
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj, data, size, &width, &height, &subsampling, &colorspace) != 0) {
+        *err = FramePrefix(frame) + "JPEG stream does not decode: " + tjGetErrorStr2(tj);
+        return false;
+    }
+    if (width != kFrameWidth || height != kFrameHeight) {
+        *err = FramePrefix(frame) + "picture is " + std::to_string(width) + " x " +
+               std::to_string(height) + ", not " + std::to_string(kFrameWidth) + " x " +
+               std::to_string(kFrameHeight);
+        return false;
+    }
+    picture->width = width;
+    picture->height = height;
+    picture->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    // BGRX bytes are 0x00RRGGBB words on the little-endian machines this runs on.
+    // A warning (such as a truncated stream) counts as a failure: half a picture is not a frame.
+    if (tjDecompress2(tj, data, size, reinterpret_cast<unsigned char*>(picture->pixels.data()),
+                      width, width * 4, height, TJPF_BGRX, 0) != 0) {
+        *err = FramePrefix(frame) + "JPEG stream does not decode: " + tjGetErrorStr2(tj);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::string* err) {
+    std::size_t offset = 0;
+    for (int frame = 0; frame < kFrameCount; ++frame) {
+        std::size_t left = records.size() - offset;
+        if (left < kRecordHeaderSize) {
+            *err = FramePrefix(frame) + "record header truncated (" + std::to_string(left) +
+                   " bytes left)";
+            return false;
+        }
+        const std::uint8_t* header = records.data() + offset;
+        if (!std::equal(std::begin(kRecordMagic), std::end(kRecordMagic), header)) {
+            *err = FramePrefix(frame) + "record does not start with 6C 74 00 00";
+            return false;
+        }
+        std::uint32_t length = ReadLittleEndian32(header + 4);
+        left -= kRecordHeaderSize;
+        if (length > left) {
+            *err = FramePrefix(frame) + "record length " + std::to_string(length) +
+                   " runs past the end of the data (" + std::to_string(left) + " bytes left)";
+            return false;
+        }
+        (*streams)[frame] = records.subspan(offset + kRecordHeaderSize, length);
+        offset += kRecordHeaderSize + length;
+    }
+    if (offset != records.size()) {
+        *err = std::to_string(records.size() - offset) + " stray bytes after the last frame record";
+        return false;
+    }
+    return true;
+}
+
+bool DecodeFrames(Bytes records, std::array<Picture, kFrameCount>* pictures, std::string* err) {
+    std::array<Bytes, kFrameCount> streams;
+    if (!SplitRecords(records, &streams, err)) return false;
+    TjHandle tj(tjInitDecompress());
+    if (!tj) {
+        *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
+        return false;
+    }
+    for (int frame = 0; frame < kFrameCount; ++frame) {
+        if (!DecodeOne(tj.get(), streams[frame], frame, &(*pictures)[frame], err)) return false;
+    }
+    return true;
+}
+
+}  // namespace kerrowind

@@ -1,0 +1,44 @@
+// Loading the frames and the endless frame loop. The loop reaches the window only through
+// ViewerWindow, so tests can run it against a fake window.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "frames/picture.h"
+#include "playback/playback_state.h"
+
+namespace kerrowind {
+
+/// What the frame loop needs of the main window: its picture area and its event pump.
+class ViewerWindow {
+  public:
+    virtual ~ViewerWindow() = default;
+    /// Makes `picture` the picture area's current picture and puts it on screen.
+    virtual void SetCurrentPicture(const Picture& picture) = 0;
+    /// Handles every pending window event, then returns. Input handlers run only here.
+    /// Returns false when a quit command ran: nothing after it may run or be shown.
+    virtual bool PumpEvents(PlaybackState& state) = 0;
+};
+
+/// Frames: entry i refers to the picture of holder i + 1; no picture is copied.
+using FrameTable = std::array<const Picture*, kFrameCount>;
+
+/// Fills `Frames` from the holders, shows entry 0 at once and pumps events after each
+/// further entry, 23 times in all. Returns false when input quit the program meanwhile.
+bool LoadFrames(std::span<const Picture, kFrameCount> holders, FrameTable& Frames,
+                ViewerWindow& window, PlaybackState& state);
+
+/// Counts the delay k out in a busy loop, then pumps events once. Returns false when input
+/// quit the program during the pump.
+bool FrameDelay(ViewerWindow& window, PlaybackState& state);
+
+/// One pass: apply the pending command, move the position, show the frame, count the delay
+/// and pump events. Returns false when input quit the program during the pump.
+bool RunOnePass(const FrameTable& Frames, ViewerWindow& window, PlaybackState& state);
+
+/// Loads the frames, sets the start values and runs passes until input quits the program.
+void RunPlayback(std::span<const Picture, kFrameCount> holders, FrameTable& Frames,
+                 ViewerWindow& window, PlaybackState& state);
+
+}  // namespace kerrowind

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing kerrowind need.
+# Does nothing when every package is already there; uses sudo when not root.
+set -eu
+
+packages="cmake ninja-build g++ pkg-config make
+libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+libx11-dev xvfb xdotool"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

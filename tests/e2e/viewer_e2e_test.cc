@@ -1,0 +1,155 @@
+// The real viewer in a real X server: its window, its animation, and the operator driving it
+// with xdotool. Frames are told apart by reading the window's pixels.
+// GoogleTest first: Xlib defines macros (None, Bool) that its headers use as names.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+
+#include <set>
+
+#include "x_session.h"
+
+namespace {
+
+constexpr char kTitle[] =
+    "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit";
+constexpr int kWidth = 512;
+constexpr int kHeight = 384;
+
+using Pixels = std::vector<std::uint32_t>;
+
+// The viewer may vanish while a test looks at it; an X error then must not end the test.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+class ViewerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        XSetErrorHandler(IgnoreXErrors);
+        std::string err;
+        ASSERT_TRUE(x_.Start(&err)) << err;
+        ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, x_.name()));
+        window_ = x_.WaitForWindow(kTitle, 15000);
+        ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
+    }
+
+    Pixels Capture() const { return x_.Capture(window_, kWidth, kHeight); }
+
+    /// Waits until two captures some way apart agree: the viewer is stopped on a frame.
+    Pixels WaitForStill() {
+        Pixels previous = Capture();
+        for (int i = 0; i < 60; ++i) {
+            e2e::SleepMs(150);
+            Pixels now = Capture();
+            if (now == previous) return now;
+            previous = now;
+        }
+        ADD_FAILURE() << "the picture never came to rest";
+        return previous;
+    }
+
+    bool Do(const std::vector<std::string>& args) { return x_.Xdotool(args); }
+    std::string Id() const { return std::to_string(window_); }
+
+    /// Waits for the viewer to end and says whether it ended on its own with status 0.
+    bool EndsCleanly() {
+        int status = -1;
+        return viewer_.WaitForExit(10000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    e2e::XServer x_;
+    e2e::Process viewer_;
+    Window window_ = 0;
+};
+
+TEST_F(ViewerTest, OpensTheFixedWindowAndAnimates) {
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_.display(), window_, &attrs));
+    EXPECT_EQ(attrs.width, kWidth);
+    EXPECT_EQ(attrs.height, kHeight);
+
+    // The window manager is told the window cannot be resized: minimum = maximum = client.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x_.display(), window_, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    ASSERT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.min_width, kWidth);
+    EXPECT_EQ(hints.min_height, kHeight);
+    EXPECT_EQ(hints.max_width, kWidth);
+    EXPECT_EQ(hints.max_height, kHeight);
+
+    Pixels first = Capture();
+    ASSERT_EQ(first.size(), static_cast<size_t>(kWidth * kHeight));
+    EXPECT_EQ(first[0], 0x808080u);                // outer border, top-left
+    EXPECT_EQ(first[1 * kWidth + 1], 0x404040u);   // inner border
+    EXPECT_EQ(first[100 * kWidth + 511], 0xFFFFFFu);  // outer border, right
+
+    // It keeps changing its picture on its own.
+    std::set<Pixels> seen{first};
+    for (int i = 0; i < 200 && seen.size() < 4; ++i) {
+        e2e::SleepMs(25);
+        seen.insert(Capture());
+    }
+    EXPECT_GE(seen.size(), 4u);
+    EXPECT_TRUE(viewer_.running());
+}
+
+TEST_F(ViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
+    ASSERT_TRUE(Do({"key", "space"}));
+    const Pixels stopped = WaitForStill();
+
+    ASSERT_TRUE(Do({"key", "asterisk"}));
+    const Pixels ahead = WaitForStill();
+    EXPECT_NE(ahead, stopped);
+
+    ASSERT_TRUE(Do({"key", "slash"}));
+    EXPECT_EQ(WaitForStill(), stopped);
+
+    // Scrub mode: a click, then each move down steps ahead and each move up steps back.
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "250", "60", "click", "1"}));
+    EXPECT_EQ(WaitForStill(), stopped);
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "250", "140"}));
+    EXPECT_EQ(WaitForStill(), ahead);
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "250", "90"}));
+    EXPECT_EQ(WaitForStill(), stopped);
+
+    // A second click leaves scrub mode, back to the stopped state it was entered from.
+    e2e::SleepMs(700);  // well past the double-click time
+    ASSERT_TRUE(Do({"click", "1"}));
+    EXPECT_EQ(WaitForStill(), stopped);
+
+    // "-" runs backward again: the picture moves on.
+    ASSERT_TRUE(Do({"key", "minus"}));
+    e2e::SleepMs(200);
+    EXPECT_NE(Capture(), stopped);
+    EXPECT_TRUE(viewer_.running());
+}
+
+TEST_F(ViewerTest, EscapeEndsTheProcess) {
+    ASSERT_TRUE(Do({"key", "Escape"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+TEST_F(ViewerTest, DoubleClickEndsTheProcess) {
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "200", "100", "click", "--repeat", "2",
+                    "--delay", "60", "1"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+TEST_F(ViewerTest, ClosingTheWindowEndsTheProcess) {
+    // What a window manager's close button sends.
+    Display* d = x_.display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window_, False, NoEventMask, &e);
+    XFlush(d);
+    EXPECT_TRUE(EndsCleanly());
+}
+
+}  // namespace

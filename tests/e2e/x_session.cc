@@ -1,0 +1,144 @@
+// Support for the end-to-end tests. Waits here are bounds that keep a broken run from
+// hanging, never measurements.
+#include "x_session.h"
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace e2e {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool Process::Start(const std::vector<std::string>& argv, const std::string& display) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) dup2(null, STDIN_FILENO);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return true;
+}
+
+bool Process::WaitForExit(int timeout_ms, int* status) {
+    for (int waited = 0; pid_ > 0; waited += 5) {
+        int s = 0;
+        if (waitpid(pid_, &s, WNOHANG) == pid_) {
+            pid_ = -1;
+            if (status) *status = s;
+            return true;
+        }
+        if (waited >= timeout_ms) return false;
+        SleepMs(5);
+    }
+    return false;
+}
+
+Process::~Process() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        if (!WaitForExit(2000, nullptr)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+}
+
+bool XServer::Start(std::string* err) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *err = "pipe failed";
+        return false;
+    }
+    // -displayfd: the server takes the first free display and writes its number to the pipe.
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    if (!server_.Start(argv, "")) {
+        *err = "cannot start Xvfb";
+        return false;
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        *err = "Xvfb did not report a display";
+        return false;
+    }
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) {
+        *err = "cannot connect to Xvfb on " + name_;
+        return false;
+    }
+    return true;
+}
+
+XServer::~XServer() {
+    if (display_) XCloseDisplay(display_);
+}
+
+Window XServer::WaitForWindow(const std::string& title, int timeout_ms) const {
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                if (XFetchName(display_, children[i], &name) && name) {
+                    XWindowAttributes attrs;
+                    if (title == name && XGetWindowAttributes(display_, children[i], &attrs) &&
+                        attrs.map_state == IsViewable) {
+                        found = children[i];
+                    }
+                    XFree(name);
+                }
+            }
+            if (children) XFree(children);
+        }
+        if (found) return found;
+        SleepMs(20);
+    }
+    return 0;
+}
+
+std::vector<std::uint32_t> XServer::Capture(Window window, int width, int height) const {
+    std::vector<std::uint32_t> out;
+    XImage* image = XGetImage(display_, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return out;
+}
+
+bool XServer::Xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Process p;
+    int status = 0;
+    return p.Start(argv, name_) && p.WaitForExit(10000, &status) && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,60 @@
+// End-to-end test support: an Xvfb server of the test's own on a free display, the viewer
+// process started in it, its window found by title, its pixels read, and xdotool to drive it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+/// A child process; killed and reaped on destruction if still running.
+class Process {
+  public:
+    Process() = default;
+    /// Starts `argv` with DISPLAY set to `display` (when not empty).
+    bool Start(const std::vector<std::string>& argv, const std::string& display);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    /// Waits up to `timeout_ms` for the process to end; fills `status` (as waitpid) if it did.
+    bool WaitForExit(int timeout_ms, int* status);
+    bool running() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+/// Xvfb on a display number the server picks itself, and a connection to it.
+class XServer {
+  public:
+    /// Starts the server; on failure returns false and fills `err`.
+    bool Start(std::string* err);
+    ~XServer();
+
+    const std::string& name() const { return name_; }
+    Display* display() const { return display_; }
+
+    /// The top-level window whose title is `title`, or 0 if none appears within `timeout_ms`.
+    Window WaitForWindow(const std::string& title, int timeout_ms) const;
+
+    /// The window's pixels (client area), row by row, as 0xRRGGBB.
+    std::vector<std::uint32_t> Capture(Window window, int width, int height) const;
+
+    /// Runs xdotool with `args` against this server and waits for it.
+    bool Xdotool(const std::vector<std::string>& args) const;
+
+  private:
+    Process server_;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+void SleepMs(int ms);
+
+}  // namespace e2e

@@ -1,0 +1,21 @@
+// Renders one view of the assembly into 8-bit RGB by sphere tracing its distance field,
+// with soft shadows, ambient occlusion, a studio environment for the metals and 3x3
+// supersampling on edges.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace render {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3, rows top to bottom
+};
+
+/// Frame `index` of a cycle of `count`: the assembly turned by index * 360 / count degrees
+/// about the vertical axis, the wheel turned by the same angle on its shaft.
+Image RenderFrame(int index, int count, int width, int height, int threads);
+
+}  // namespace render
