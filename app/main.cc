@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/kerrowind_vva.h"
@@ -26,6 +27,17 @@ class SdlVideo {
     bool ok_ = false;
 };
 
+/// The display SDL is to open: the X server named in DISPLAY, else the Wayland compositor in
+/// WAYLAND_DISPLAY, else none. Left to itself SDL would fall back to drivers that draw nowhere
+/// and the viewer would play unseen. A driver named in SDL_VIDEODRIVER (as tests name SDL's
+/// dummy driver) is taken as it is; returns "" then.
+const char* DisplayDriver() {
+    if (std::getenv("SDL_VIDEODRIVER")) return "";
+    if (std::getenv("DISPLAY")) return "x11";
+    if (std::getenv("WAYLAND_DISPLAY")) return "wayland";
+    return nullptr;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kerrowind: %s\n", message.c_str());
     return 1;
@@ -34,6 +46,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main() {
+    const char* driver = DisplayDriver();
+    if (!driver) return Fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     SdlVideo video;
     if (!video.ok()) return Fail(std::string("cannot open the display: ") + SDL_GetError());
     std::string err;

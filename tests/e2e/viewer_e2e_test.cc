@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "x_session.h"
@@ -150,6 +152,33 @@ TEST_F(ViewerTest, ClosingTheWindowEndsTheProcess) {
     XSendEvent(d, window_, False, NoEventMask, &e);
     XFlush(d);
     EXPECT_TRUE(EndsCleanly());
+}
+
+}  // namespace
+
+namespace {
+
+/// Runs the viewer through the shell with `environment` and returns its exit status and
+/// everything it wrote.
+std::pair<int, std::string> RunViewer(const std::string& environment) {
+    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " + environment + " " +
+                          KERROWIND_EXECUTABLE + " 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(StartupTest, WithoutADisplayItSaysSoInOneLineAndFails) {
+    for (const char* environment : {"-u DISPLAY", "DISPLAY=:4093"}) {
+        SCOPED_TRACE(environment);
+        auto [code, output] = RunViewer(environment);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(output.rfind("kerrowind: ", 0), 0u) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
 }
 
 }  // namespace

@@ -54,23 +54,34 @@ double Trapezoid(Vec2 p, double bottom, double top, double he) {
     return s * std::sqrt(std::min(Dot(ca, ca), Dot(cb, cb)));
 }
 
-/// Folds the angle of `q` into one of `count` equal sectors and returns the point turned
-/// into the sector that starts on the +x axis, centred on it.
-Vec2 FoldSectors(Vec2 q, int count) {
-    double sector = 2.0 * kPi / count;
-    double a = std::atan2(q.y, q.x);
-    double local = a - sector * std::round(a / sector);
-    double r = Length(q);
-    return {r * std::cos(local), r * std::sin(local)};
-}
+/// Polar repetition: `count` equal sectors round the origin, with the turn that brings each
+/// sector onto the one centred on the +x axis kept in a table (one atan2 per fold, no cos).
+class Sectors {
+  public:
+    explicit Sectors(int count) : count_(count), width_(2.0 * kPi / count) {
+        for (int k = 0; k < count; ++k) turns_[k] = Rotation2::FromRadians(-k * width_);
+    }
+    /// `q` turned into the sector centred on the +x axis.
+    Vec2 Fold(Vec2 q) const {
+        int k = static_cast<int>(std::lround(std::atan2(q.y, q.x) / width_));
+        return turns_[((k % count_) + count_) % count_].Apply(q);
+    }
+
+  private:
+    int count_;
+    double width_;
+    std::array<Rotation2, 32> turns_{};
+};
 
 struct Gear {
+    Sectors teeth_sectors;
     int teeth;
     double pitch;       // pitch radius
     double half;        // half the face width
     double web_half;    // half thickness of the recessed web
     double hub_radius;
     double hub_half;
+    Sectors hole_sectors;
     int holes;
     double hole_orbit;
     double hole_radius;
@@ -88,15 +99,19 @@ double GearDistance(const Gear& g, Vec3 p) {
     if (bound > 0.3) return bound;
 
     // Tooth: a trapezoid in the folded sector, its axis radial, tapering towards the tip.
-    Vec2 f = FoldSectors(q, g.teeth);
-    double circular_pitch = 2.0 * kPi * g.pitch / g.teeth;
+    // Well inside the root circle no tooth is nearer than the root disk itself.
     double root = g.Root();
-    double tip = g.Tip();
-    double he = 0.5 * (tip - root) + 0.03;
-    double centre = 0.5 * (tip + root) - 0.03;
-    double tooth = Trapezoid(Vec2{f.y, f.x - centre}, 0.34 * circular_pitch,
-                             0.15 * circular_pitch, he);
-    double profile = std::min(tooth, r - root);
+    double profile = r - root;
+    if (r > root - 0.1) {
+        Vec2 f = g.teeth_sectors.Fold(q);
+        double circular_pitch = 2.0 * kPi * g.pitch / g.teeth;
+        double tip = g.Tip();
+        double he = 0.5 * (tip - root) + 0.03;
+        double centre = 0.5 * (tip + root) - 0.03;
+        double tooth = Trapezoid(Vec2{f.y, f.x - centre}, 0.34 * circular_pitch,
+                                 0.15 * circular_pitch, he);
+        profile = std::min(tooth, profile);
+    }
     double d = Extrude(profile, p.z, g.half, 0.025);
 
     // Web recessed on both faces inside the rim, leaving a raised hub.
@@ -105,8 +120,8 @@ double GearDistance(const Gear& g, Vec3 p) {
     d = std::max(d, -recess);
     d = std::min(d, CylinderZ(p, g.hub_radius, g.hub_half, 0.03));
 
-    if (g.holes > 0) {
-        Vec2 h = FoldSectors(q, g.holes);
+    if (g.holes > 0 && std::abs(r - g.hole_orbit) < g.hole_radius + 0.2) {
+        Vec2 h = g.hole_sectors.Fold(q);
         double hole = Length(h - Vec2{g.hole_orbit, 0.0}) - g.hole_radius;
         d = std::max(d, -hole);
     }
@@ -114,8 +129,9 @@ double GearDistance(const Gear& g, Vec3 p) {
 }
 
 // The wheel: 24 teeth, five lightening holes. The pinion: 12 teeth, three holes.
-constexpr Gear kWheel{24, 1.8, 0.25, 0.11, 0.45, 0.34, 5, 0.98, 0.27};
-constexpr Gear kPinion{12, 0.9, 0.25, 0.12, 0.30, 0.34, 3, 0.47, 0.12};
+const Gear kWheel{Sectors(24), 24, 1.8, 0.25, 0.11, 0.45, 0.34, Sectors(5), 5, 0.98, 0.27};
+const Gear kPinion{Sectors(12), 12, 0.9, 0.25, 0.12, 0.30, 0.34, Sectors(3), 3, 0.47, 0.12};
+const Sectors kPulleyHoles(4);
 constexpr double kGearZ = -0.8;
 constexpr Vec2 kWheelAxis{-1.3, 2.5};
 // The pinion sits 30 degrees up from the wheel, one pitch-radius sum away.
@@ -161,7 +177,12 @@ double Assembly::Distance(Vec3 world, Material* material) const {
                                      {2.3, 0.92, -2.05}}};
     for (const Vec3& b : bolts) {
         Vec3 q = p - b;
-        if (std::abs(q.x) > 0.6 || std::abs(q.z) > 0.6) continue;
+        // Far from a bolt its bounding box is distance enough (and never more than the truth).
+        double bound = Box(q, {0.32, 0.2, 0.32}, 0.0);
+        if (bound > 0.2) {
+            Take(best, bound, Material::kBlackSteel);
+            continue;
+        }
         double head = HexPrism(Vec2{q.x, q.z}, q.y, 0.2, 0.12) - 0.015;
         double washer = Extrude(Length(Vec2{q.x, q.z}) - 0.3, q.y + 0.1, 0.03, 0.01);
         Take(best, std::min(head, washer), Material::kBlackSteel);
@@ -196,7 +217,7 @@ double Assembly::Distance(Vec3 world, Material* material) const {
             // V groove round the rim, leaving a narrow flat land at each face.
             double groove = (r - 0.92 - 1.5 * std::abs(q.z)) * 0.55;
             pulley = std::max(pulley, groove);
-            Vec2 h = FoldSectors(Vec2{q.x, q.y}, 4);
+            Vec2 h = kPulleyHoles.Fold(Vec2{q.x, q.y});
             double hole = Length(h - Vec2{0.6, 0.0}) - 0.16;
             pulley = std::max(pulley, -hole);
             Take(best, pulley, Material::kSteel);

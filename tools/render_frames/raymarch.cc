@@ -185,7 +185,7 @@ Image RenderFrame(int index, int count, int width, int height, int threads) {
     Camera cam = MakeCamera(width, height);
 
     // First pass: one ray per pixel centre. Second pass: where a pixel differs from a
-    // neighbour (an edge), replace it by the mean of a 3 x 3 grid of rays.
+    // neighbour (an edge), average it with four more rays on a rotated grid.
     std::vector<Vec3> base(static_cast<size_t>(width) * height);
     std::vector<Vec3> out(base.size());
     auto parallel_rows = [&](auto&& row_fn) {
@@ -213,17 +213,18 @@ Image RenderFrame(int index, int count, int width, int height, int threads) {
                     contrast = std::max(contrast, std::abs(d.x) + std::abs(d.y) + std::abs(d.z));
                 }
             }
-            if (contrast < 0.06) {
+            if (contrast < 0.1) {
                 out[y * width + x] = centre;
                 continue;
             }
-            Vec3 sum{};
-            for (int sy = 0; sy < 3; ++sy) {
-                for (int sx = 0; sx < 3; ++sx) {
-                    sum += Trace(assembly, cam, x + (sx + 0.5) / 3.0, y + (sy + 0.5) / 3.0);
-                }
+            // Rotated-grid samples round the centre ray already traced.
+            constexpr double kOffsets[4][2] = {
+                {-0.125, -0.375}, {0.375, -0.125}, {0.125, 0.375}, {-0.375, 0.125}};
+            Vec3 sum = centre;
+            for (const auto& o : kOffsets) {
+                sum += Trace(assembly, cam, x + 0.5 + o[0], y + 0.5 + o[1]);
             }
-            out[y * width + x] = sum * (1.0 / 9.0);
+            out[y * width + x] = sum * (1.0 / 5.0);
         }
     });
 

@@ -1,6 +1,6 @@
 // Renders one view of the assembly into 8-bit RGB by sphere tracing its distance field,
-// with soft shadows, ambient occlusion, a studio environment for the metals and 3x3
-// supersampling on edges.
+// with soft shadows, ambient occlusion, a studio environment for the metals and extra rays
+// on edges against aliasing.
 #pragma once
 
 #include <cstdint>
