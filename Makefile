@@ -20,8 +20,9 @@ $(BUILD_DIR)/build.ninja:
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR)
 
+# Without a display the viewer says so in one line and exits non-zero.
 run: build
-	@sh scripts/run-viewer.sh $(BUILD_DIR)/kerrowind
+	./$(BUILD_DIR)/kerrowind
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure

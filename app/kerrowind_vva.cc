@@ -78,6 +78,7 @@ void KerrowindVVA::PaintPictureArea() {
 void KerrowindVVA::Activate() { RunPlayback(images_, Frames, *this, state_); }
 
 void KerrowindVVA::SetCurrentPicture(const Picture& picture) {
+    Picture1.current = &picture;
     // Unscaled at the inside's top-left, clipped to what the window shows of the inside.
     const int width = std::min(picture.width, pa::kVisibleInsideWidth);
     const int height = std::min(picture.height, pa::kVisibleInsideHeight);

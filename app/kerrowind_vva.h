@@ -36,6 +36,8 @@ class KerrowindVVA final : public ViewerWindow {
     bool PumpEvents(PlaybackState& state) override;
 
     SDL_Window* sdl_window() const { return window_.get(); }
+    /// The picture Picture1 shows, or null before the first one is assigned.
+    const Picture* current_picture() const { return Picture1.current; }
     const PlaybackState& state() const { return state_; }
 
   private:
@@ -47,7 +49,13 @@ class KerrowindVVA final : public ViewerWindow {
     /// Paints the client background and Picture1's sunken border.
     void PaintPictureArea();
 
+    /// The picture area: its pixels live in the window surface; this is what it shows.
+    struct PictureArea {
+        const Picture* current = nullptr;
+    };
+
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    PictureArea Picture1;
     SDL_Surface* surface_ = nullptr;  // the window's own surface; SDL owns it
     /// The pictures of the frame holders Image1 to Image24, decoded once.
     std::array<Picture, kFrameCount> images_;

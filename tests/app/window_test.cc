@@ -96,6 +96,7 @@ TEST_F(WindowTest, FixedSizeWindowWithTheUsageTitle) {
 }
 
 TEST_F(WindowTest, SunkenBorderAndOnlyBackgroundBeforeTheFirstPicture) {
+    EXPECT_EQ(window_->current_picture(), nullptr);
     struct Probe {
         const char* name;
         int x, y;
@@ -121,6 +122,7 @@ TEST_F(WindowTest, SunkenBorderAndOnlyBackgroundBeforeTheFirstPicture) {
 TEST_F(WindowTest, PictureIsDrawnUnscaledAtTheInsideAndClipped) {
     const Picture picture = Pattern(5);
     window_->SetCurrentPicture(picture);
+    EXPECT_EQ(window_->current_picture(), &picture);
     for (int y = 0; y < 382; ++y) {
         for (int x = 0; x < 508; ++x) {
             ASSERT_EQ(Pixel(x + 2, y + 2), picture.pixels[y * 512 + x]) << x << "," << y;
