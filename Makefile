@@ -3,11 +3,16 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 TOOLS_DIR ?= build-tools
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SOAK_SECONDS ?= 600
+SOAK_SEED ?= 1
+PREFIX ?= /usr/local
 BUILD_TYPE ?= RelWithDebInfo
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-sanitize frames clean
+.PHONY: all deps build run test test-sanitize fuzz soak memcheck install package frames clean
 
 all: build
 
@@ -33,11 +38,35 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -L unit
 
-# Renders frames/frame_00.jpg ... frame_23.jpg and docs/contact-sheet.png again.
+# Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, as $(BUILD_DIR)/kerrowind_<version>_<arch>.deb.
+package: build
+	cd $(BUILD_DIR) && cpack
+	@ls $(BUILD_DIR)/kerrowind_*.deb
+
+# Each libFuzzer target for FUZZ_SECONDS (default 60), with ASan and UBSan.
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROWIND_FUZZ=ON -DKERROWIND_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) --target frame_store_fuzz playback_fuzz
+	sh scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The input storm against the real viewer for SOAK_SECONDS (default 10 minutes).
+soak: build
+	$(BUILD_DIR)/tests/kerrowind_soak $(SOAK_SECONDS) $(SOAK_SEED)
+
+# A short headless run under valgrind's memcheck: no invalid access, nothing of ours leaked.
+memcheck: build
+	sh scripts/memcheck.sh $(BUILD_DIR)/kerrowind
+
+# Renders frames/frame_00.jpg ... frame_23.jpg, docs/contact-sheet.png and the icons in
+# data/icons again.
 frames: deps
 	cmake -S . -B $(TOOLS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_TOOLS=ON -DKERROWIND_BUILD_TESTS=OFF
 	cmake --build $(TOOLS_DIR) --target render_frames
-	$(TOOLS_DIR)/tools/render_frames/render_frames frames docs/contact-sheet.png
+	$(TOOLS_DIR)/tools/render_frames/render_frames frames docs/contact-sheet.png data/icons
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR)

@@ -4,6 +4,7 @@
 #include "app/kerrowind_vva.h"
 
 #include "app/picture_area.h"
+#include "app/window_icon.h"
 
 namespace kerrowind {
 namespace {
@@ -59,6 +60,7 @@ std::unique_ptr<KerrowindVVA> KerrowindVVA::Open(std::array<Picture, kFrameCount
         *err = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
+    self->SetIcon();
     self->PaintPictureArea();
     SDL_UpdateWindowSurface(self->window_.get());
     // Ask for the keyboard; activation does not wait for it, since a bare X server never
@@ -67,6 +69,16 @@ std::unique_ptr<KerrowindVVA> KerrowindVVA::Open(std::array<Picture, kFrameCount
     SDL_SetWindowInputFocus(self->window_.get());
     SDL_StartTextInput();
     return self;
+}
+
+void KerrowindVVA::SetIcon() {
+    auto pixels = WindowIconPixels();
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(pixels.data()), kWindowIconSize, kWindowIconSize, 32,
+        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;  // the window still works with the system's generic icon
+    SDL_SetWindowIcon(window_.get(), icon);
+    SDL_FreeSurface(icon);
 }
 
 void KerrowindVVA::PaintPictureArea() {

@@ -46,6 +46,8 @@ class KerrowindVVA final : public ViewerWindow {
     };
 
     explicit KerrowindVVA(std::array<Picture, kFrameCount> images);
+    /// Gives the window the program's icon.
+    void SetIcon();
     /// Paints the client background and Picture1's sunken border.
     void PaintPictureArea();
 

@@ -6,7 +6,9 @@ set -eu
 packages="cmake ninja-build g++ pkg-config make
 libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-libx11-dev xvfb xdotool"
+libx11-dev libxtst-dev xvfb xdotool
+clang libclang-rt-14-dev valgrind
+dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db"
 
 missing=""
 for p in $packages; do

@@ -81,6 +81,19 @@ TEST_F(ViewerTest, OpensTheFixedWindowAndAnimates) {
     EXPECT_EQ(hints.max_width, kWidth);
     EXPECT_EQ(hints.max_height, kHeight);
 
+    // The program's own icon, 64 x 64, is on the window.
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* icon = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x_.display(), window_, XInternAtom(x_.display(), "_NET_WM_ICON", False),
+                                 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &icon),
+              Success);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(icon)[0], 64);
+    EXPECT_EQ(reinterpret_cast<long*>(icon)[1], 64);
+    XFree(icon);
+
     Pixels first = Capture();
     ASSERT_EQ(first.size(), static_cast<size_t>(kWidth * kHeight));
     EXPECT_EQ(first[0], 0x808080u);                // outer border, top-left

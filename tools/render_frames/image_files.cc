@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -105,43 +106,20 @@ void PutChunk(std::vector<std::uint8_t>& png, const char* type, const std::vecto
 
 }  // namespace
 
-bool EncodeContactSheet(const std::vector<Image>& frames, int columns,
-                        std::vector<std::uint8_t>* out, std::string* err) {
-    if (frames.empty()) {
-        *err = "no frames";
+bool EncodePng(const Image& image, std::vector<std::uint8_t>* out, std::string* err) {
+    const int channels = static_cast<int>(image.rgb.size() / (static_cast<size_t>(image.width) * image.height));
+    if (channels != 3 && channels != 4) {
+        *err = "png: expected 3 or 4 bytes a pixel";
         return false;
     }
-    const int gap = 4;
-    const int tw = frames[0].width / 2;
-    const int th = frames[0].height / 2;
-    const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
-    const int width = columns * tw + (columns + 1) * gap;
-    const int height = rows * th + (rows + 1) * gap;
-    std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 3, 0);
-    for (size_t f = 0; f < frames.size(); ++f) {
-        const Image& src = frames[f];
-        int ox = gap + static_cast<int>(f % columns) * (tw + gap);
-        int oy = gap + static_cast<int>(f / columns) * (th + gap);
-        for (int y = 0; y < th; ++y) {
-            for (int x = 0; x < tw; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    auto at = [&](int sx, int sy) { return src.rgb[(static_cast<size_t>(sy) * src.width + sx) * 3 + c]; };
-                    int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
-                              at(2 * x + 1, 2 * y + 1);
-                    pixels[((static_cast<size_t>(oy) + y) * width + ox + x) * 3 + c] =
-                        static_cast<std::uint8_t>((sum + 2) / 4);
-                }
-            }
-        }
-    }
-
     // Scanlines with filter type 0, deflated whole.
+    const size_t stride = static_cast<size_t>(image.width) * channels;
     std::vector<std::uint8_t> raw;
-    raw.reserve(pixels.size() + height);
-    for (int y = 0; y < height; ++y) {
+    raw.reserve(image.rgb.size() + image.height);
+    for (int y = 0; y < image.height; ++y) {
         raw.push_back(0);
-        auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 3;
-        raw.insert(raw.end(), row, row + width * 3);
+        auto row = image.rgb.begin() + static_cast<std::ptrdiff_t>(y * stride);
+        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(stride));
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packed_size);
@@ -152,9 +130,10 @@ bool EncodeContactSheet(const std::vector<Image>& frames, int columns,
     packed.resize(packed_size);
 
     std::vector<std::uint8_t> header;
-    PutBigEndian32(header, static_cast<std::uint32_t>(width));
-    PutBigEndian32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no interlace
+    PutBigEndian32(header, static_cast<std::uint32_t>(image.width));
+    PutBigEndian32(header, static_cast<std::uint32_t>(image.height));
+    // 8 bits, RGB or RGBA, deflate, no filter choice, no interlace.
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
 
     static const std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out->assign(std::begin(kSignature), std::end(kSignature));
@@ -162,6 +141,65 @@ bool EncodeContactSheet(const std::vector<Image>& frames, int columns,
     PutChunk(*out, "IDAT", packed);
     PutChunk(*out, "IEND", {});
     return true;
+}
+
+Image DownscaleRgba(const Image& image, int size) {
+    Image out{size, size, std::vector<std::uint8_t>(static_cast<size_t>(size) * size * 4)};
+    const double scale = static_cast<double>(image.width) / size;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            double area = 0;
+            // Source pixels overlapping the destination pixel, each weighted by its overlap.
+            const double x0 = x * scale, x1 = (x + 1) * scale, y0 = y * scale, y1 = (y + 1) * scale;
+            for (int sy = static_cast<int>(y0); sy < static_cast<int>(std::ceil(y1)); ++sy) {
+                double wy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
+                for (int sx = static_cast<int>(x0); sx < static_cast<int>(std::ceil(x1)); ++sx) {
+                    double w = wy * (std::min<double>(sx + 1, x1) - std::max<double>(sx, x0));
+                    const std::uint8_t* p = &image.rgb[(static_cast<size_t>(sy) * image.width + sx) * 4];
+                    double alpha = p[3] / 255.0;
+                    for (int c = 0; c < 3; ++c) sum[c] += w * alpha * p[c];
+                    sum[3] += w * alpha;
+                    area += w;
+                }
+            }
+            std::uint8_t* q = &out.rgb[(static_cast<size_t>(y) * size + x) * 4];
+            for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(sum[3] > 0 ? std::lround(sum[c] / sum[3]) : 0);
+            q[3] = static_cast<std::uint8_t>(std::lround(255.0 * sum[3] / area));
+        }
+    }
+    return out;
+}
+
+bool EncodeContactSheet(const std::vector<Image>& frames, int columns,
+                        std::vector<std::uint8_t>* out, std::string* err) {
+    if (frames.empty()) {
+        *err = "no frames";
+        return false;
+    }
+    const int gap = 4;
+    const int tw = frames[0].width / 2;
+    const int th = frames[0].height / 2;
+    const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
+    Image sheet{columns * tw + (columns + 1) * gap, rows * th + (rows + 1) * gap, {}};
+    sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 0);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const Image& src = frames[f];
+        int ox = gap + static_cast<int>(f % columns) * (tw + gap);
+        int oy = gap + static_cast<int>(f / columns) * (th + gap);
+        for (int y = 0; y < th; ++y) {
+            for (int x = 0; x < tw; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    auto at = [&](int sx, int sy) { return src.rgb[(static_cast<size_t>(sy) * src.width + sx) * 3 + c]; };
+                    int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                              at(2 * x + 1, 2 * y + 1);
+                    sheet.rgb[((static_cast<size_t>(oy) + y) * sheet.width + ox + x) * 3 + c] =
+                        static_cast<std::uint8_t>((sum + 2) / 4);
+                }
+            }
+        }
+    }
+    return EncodePng(sheet, out, err);
 }
 
 }  // namespace render

@@ -16,6 +16,13 @@ namespace render {
 /// Returns false and fills `err` on failure.
 bool EncodeJpeg(const Image& image, std::vector<std::uint8_t>* out, std::string* err);
 
+/// Encodes an RGB (3 bytes a pixel) or RGBA (4 bytes a pixel) image as PNG.
+bool EncodePng(const Image& image, std::vector<std::uint8_t>* out, std::string* err);
+
+/// Scales a square RGBA image down to `size` x `size` by averaging the area each new pixel
+/// covers, weighting colour by coverage so edges stay clean.
+Image DownscaleRgba(const Image& image, int size);
+
 /// Lays `frames` out in rows of `columns` at half size on black and encodes the sheet as PNG.
 bool EncodeContactSheet(const std::vector<Image>& frames, int columns,
                         std::vector<std::uint8_t>* out, std::string* err);

@@ -1,10 +1,15 @@
-// render_frames: renders the 24 animation frames as JPEG files and a PNG contact sheet.
+// render_frames: renders the 24 animation frames as JPEG files, a PNG contact sheet, and the
+// program's icon.
 //
-//   render_frames FRAMES_DIR SHEET_PNG
+//   render_frames FRAMES_DIR SHEET_PNG ICONS_DIR
+//
+// ICONS_DIR receives NxN/kerrowind.png for the desktop's icon theme and kerrowind-64x64.rgba,
+// the raw pixels the window shows as its icon.
 //
 // Output is deterministic: each pixel is computed on its own, whatever thread takes its row.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -46,8 +51,8 @@ void ReportExtent(const std::vector<render::Image>& frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: render_frames FRAMES_DIR SHEET_PNG\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: render_frames FRAMES_DIR SHEET_PNG ICONS_DIR\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -77,7 +82,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     ReportExtent(frames);
+
+    const std::string icons = argv[3];
+    const render::Image icon = render::RenderIcon(512, threads);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        render::Image scaled = render::DownscaleRgba(icon, size);
+        std::vector<std::uint8_t> png;
+        const std::string dir = icons + "/" + std::to_string(size) + "x" + std::to_string(size);
+        std::filesystem::create_directories(dir);
+        if (!render::EncodePng(scaled, &png, &err) || !WriteFile(dir + "/kerrowind.png", png)) {
+            std::fprintf(stderr, "render_frames: icon %d: %s\n", size,
+                         err.empty() ? "cannot write file" : err.c_str());
+            return 1;
+        }
+        if (size == 64 && !WriteFile(icons + "/kerrowind-64x64.rgba", scaled.rgb)) {
+            std::fprintf(stderr, "render_frames: cannot write the window icon\n");
+            return 1;
+        }
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("rendered %d frames in %.1f s on %d threads\n", kFrameCount, seconds, threads);
+    std::printf("rendered %d frames and the icon in %.1f s on %d threads\n", kFrameCount, seconds,
+                threads);
     return 0;
 }

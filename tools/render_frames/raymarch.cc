@@ -18,11 +18,9 @@ struct Camera {
     double cx, cy;   // pixel the view axis passes through
 };
 
-// The viewer shows the left 508 columns and top 382 rows, so the camera centres the
-// assembly on that region rather than on the full 512 x 384 picture.
-Camera MakeCamera(int width, int height) {
-    (void)width;
-    (void)height;
+/// The camera of the frames, zoomed by `zoom` and aimed so that the assembly's middle falls on
+/// pixel (`cx`, `cy` + 18 * zoom).
+Camera MakeCamera(double zoom, double cx, double cy) {
     const double elevation = 24.0 * kPi / 180.0;
     const double distance = 21.0;
     Vec3 target{0.0, 2.2, 0.0};
@@ -30,7 +28,7 @@ Camera MakeCamera(int width, int height) {
     Vec3 forward = Normalize(target - eye);
     Vec3 right = Normalize(Cross(forward, Vec3{0, 1, 0}));
     Vec3 up = Cross(right, forward);
-    return {eye, forward, right, up, 830.0, 254.0, 172.0};
+    return {eye, forward, right, up, 830.0 * zoom, cx, cy - 18.0 * zoom};
 }
 
 // Light directions point towards the lights, fixed to the camera so that the assembly
@@ -150,8 +148,10 @@ Vec3 ToDisplay(Vec3 c) {
     return {curve(c.x), curve(c.y), curve(c.z)};
 }
 
-/// Colour (display-referred, 0..1) seen along the ray through image point (x, y).
-Vec3 Trace(const Assembly& a, const Camera& cam, double x, double y) {
+/// Colour (display-referred, 0..1) seen along the ray through image point (x, y); `hit`, when
+/// given, says whether the ray met the assembly.
+Vec3 Trace(const Assembly& a, const Camera& cam, double x, double y, bool* hit = nullptr) {
+    if (hit) *hit = false;
     Vec3 dir = Normalize(cam.forward * cam.focal + cam.right * (x - cam.cx) -
                          cam.up * (y - cam.cy));
     // Clip the ray to the assembly's bounding sphere: everything else is black.
@@ -166,7 +166,10 @@ Vec3 Trace(const Assembly& a, const Camera& cam, double x, double y) {
         Vec3 p = cam.eye + dir * t;
         Material m;
         double d = a.Distance(p, &m);
-        if (d < 0.0004 * t) return ToDisplay(Shade(a, p, dir, m));
+        if (d < 0.0004 * t) {
+            if (hit) *hit = true;
+            return ToDisplay(Shade(a, p, dir, m));
+        }
         t += d * 0.8;
     }
     return {};
@@ -182,7 +185,10 @@ Image RenderFrame(int index, int count, int width, int height, int threads) {
     double angle = 2.0 * kPi * index / count;
     // Turntable and wheel turn the same way by the same step; the cycle closes at `count`.
     Assembly assembly(-angle, angle);
-    Camera cam = MakeCamera(width, height);
+    // The viewer shows the left 508 columns and top 382 rows: centre the assembly on those.
+    (void)width;
+    (void)height;
+    Camera cam = MakeCamera(1.0, 254.0, 190.0);
 
     // First pass: one ray per pixel centre. Second pass: where a pixel differs from a
     // neighbour (an edge), average it with four more rays on a rotated grid.
@@ -234,6 +240,42 @@ Image RenderFrame(int index, int count, int width, int height, int threads) {
         image.rgb[i * 3 + 1] = ToByte(out[i].y);
         image.rgb[i * 3 + 2] = ToByte(out[i].z);
     }
+    return image;
+}
+
+Image RenderIcon(int size, int threads) {
+    // The view of frame 22 of 24: wheel, pinion and crank all in sight.
+    const double angle = 2.0 * kPi * 22 / 24;
+    Assembly assembly(-angle, angle);
+    const double zoom = size * 0.92 / 400.0;  // the assembly spans about 400 pixels at zoom 1
+    Camera cam = MakeCamera(zoom, size / 2.0, size / 2.0);
+    constexpr int kGrid = 4;  // 4 x 4 rays a pixel: colour and coverage
+    Image image{size, size, std::vector<std::uint8_t>(static_cast<size_t>(size) * size * 4)};
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int y; (y = next.fetch_add(1)) < size;) {
+                for (int x = 0; x < size; ++x) {
+                    Vec3 sum{};
+                    int hits = 0;
+                    for (int sy = 0; sy < kGrid; ++sy) {
+                        for (int sx = 0; sx < kGrid; ++sx) {
+                            bool hit = false;
+                            Vec3 c = Trace(assembly, cam, x + (sx + 0.5) / kGrid,
+                                           y + (sy + 0.5) / kGrid, &hit);
+                            if (hit) sum += c, ++hits;
+                        }
+                    }
+                    std::uint8_t* px = &image.rgb[(static_cast<size_t>(y) * size + x) * 4];
+                    Vec3 c = hits ? sum * (1.0 / hits) : Vec3{};
+                    px[0] = ToByte(c.x), px[1] = ToByte(c.y), px[2] = ToByte(c.z);
+                    px[3] = ToByte(static_cast<double>(hits) / (kGrid * kGrid));
+                }
+            }
+        });
+    }
+    for (auto& th : pool) th.join();
     return image;
 }
 
