@@ -8,11 +8,13 @@ FUZZ_SECONDS ?= 60
 SOAK_SECONDS ?= 600
 SOAK_SEED ?= 1
 PREFIX ?= /usr/local
+BENCH_DIR ?= build-bench
+BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-sanitize fuzz soak memcheck install package frames clean
+.PHONY: all deps build run test test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -37,6 +39,18 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERROWIND_SANITIZE=ON -DKERROWIND_WERROR=$(WERROR)
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -L unit
+
+# Start-up, memory and latency against a bare Xlib floor, gifview and feh, each alternated
+# over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks. Release build.
+bench:
+	@sh scripts/install-deps.sh gifsicle feh imagemagick
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR)
+	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
+	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer $(BENCH_DIR)/kerrowind
+	$(BENCH_DIR)/bench/micro_bench
+	@echo "One pass beyond its delay, presenting to a real X server (Xvfb):"
+	sh scripts/with-xvfb.sh env SDL_VIDEODRIVER=x11 $(BENCH_DIR)/bench/micro_bench --benchmark_filter=PassBeyondDelay
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
 install: build
@@ -69,4 +83,4 @@ frames: deps
 	$(TOOLS_DIR)/tools/render_frames/render_frames frames docs/contact-sheet.png data/icons
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR) $(BENCH_DIR)

@@ -36,16 +36,15 @@ void Ring(SDL_Surface* s, int inset, SDL_Color top_left, SDL_Color bottom_right)
 
 }  // namespace
 
-KerrowindVVA::KerrowindVVA(std::array<Picture, kFrameCount> images) : images_(std::move(images)) {}
+KerrowindVVA::KerrowindVVA(FrameSet images) : images_(std::move(images)) {}
 
 std::unique_ptr<KerrowindVVA> KerrowindVVA::Create(Bytes records, std::string* err) {
-    std::array<Picture, kFrameCount> images;
+    FrameSet images;
     if (!DecodeFrames(records, &images, err)) return nullptr;
     return Open(std::move(images), err);
 }
 
-std::unique_ptr<KerrowindVVA> KerrowindVVA::Open(std::array<Picture, kFrameCount> images,
-                                                  std::string* err) {
+std::unique_ptr<KerrowindVVA> KerrowindVVA::Open(FrameSet images, std::string* err) {
     std::unique_ptr<KerrowindVVA> self(new KerrowindVVA(std::move(images)));
     // Not resizable: the window manager is given the client size as both minimum and maximum.
     self->window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED,
@@ -87,7 +86,7 @@ void KerrowindVVA::PaintPictureArea() {
     Ring(surface_, 1, kDarkShadow, kLight);
 }
 
-void KerrowindVVA::Activate() { RunPlayback(images_, Frames, *this, state_); }
+void KerrowindVVA::Activate() { RunPlayback(images_.pictures(), Frames, *this, state_); }
 
 void KerrowindVVA::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;

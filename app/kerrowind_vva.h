@@ -26,8 +26,7 @@ class KerrowindVVA final : public ViewerWindow {
     static std::unique_ptr<KerrowindVVA> Create(Bytes records, std::string* err);
 
     /// Opens and shows the window with already decoded frames.
-    static std::unique_ptr<KerrowindVVA> Open(std::array<Picture, kFrameCount> images,
-                                               std::string* err);
+    static std::unique_ptr<KerrowindVVA> Open(FrameSet images, std::string* err);
 
     /// Loads the frames into Frames and runs the frame loop; returns once input quits.
     void Activate();
@@ -45,7 +44,7 @@ class KerrowindVVA final : public ViewerWindow {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     };
 
-    explicit KerrowindVVA(std::array<Picture, kFrameCount> images);
+    explicit KerrowindVVA(FrameSet images);
     /// Gives the window the program's icon.
     void SetIcon();
     /// Paints the client background and Picture1's sunken border.
@@ -60,7 +59,7 @@ class KerrowindVVA final : public ViewerWindow {
     PictureArea Picture1;
     SDL_Surface* surface_ = nullptr;  // the window's own surface; SDL owns it
     /// The pictures of the frame holders Image1 to Image24, decoded once.
-    std::array<Picture, kFrameCount> images_;
+    FrameSet images_;
     FrameTable Frames{};
     PlaybackState state_;
     EventTranslator translator_;

@@ -49,11 +49,17 @@ int main() {
     const char* driver = DisplayDriver();
     if (!driver) return Fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // Every command is one plain character, so the locale's table of compose sequences,
+    // which X's input method would otherwise parse at every start, is not needed.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     SdlVideo video;
     if (!video.ok()) return Fail(std::string("cannot open the display: ") + SDL_GetError());
     std::string err;
     auto window = kerrowind::KerrowindVVA::Create(kerrowind::EmbeddedFrameRecords(), &err);
     if (!window) return Fail(err);
     window->Activate();
-    return 0;
+    // A quit command ends the program at once: the system reclaims the window, the X
+    // connection and the frames faster than tearing them down one by one would.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -24,6 +24,7 @@ struct TjDeleter {
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
+/// Decodes into `picture`, whose pixels are already sized for a frame.
 bool DecodeOne(tjhandle tj, Bytes stream, int frame, Picture* picture, std::string* err) {
     auto* data = const_cast<unsigned char*>(stream.data());
     auto size = static_cast<unsigned long>(stream.size());
@@ -38,9 +39,6 @@ bool DecodeOne(tjhandle tj, Bytes stream, int frame, Picture* picture, std::stri
                std::to_string(kFrameHeight);
         return false;
     }
-    picture->width = width;
-    picture->height = height;
-    picture->pixels.assign(static_cast<std::size_t>(width) * height, 0);
     // BGRX bytes are 0x00RRGGBB words on the little-endian machines this runs on.
     // A warning (such as a truncated stream) counts as a failure: half a picture is not a frame.
     if (tjDecompress2(tj, data, size, reinterpret_cast<unsigned char*>(picture->pixels.data()),
@@ -84,16 +82,20 @@ bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::s
     return true;
 }
 
-bool DecodeFrames(Bytes records, std::array<Picture, kFrameCount>* pictures, std::string* err) {
+bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err) {
     std::array<Bytes, kFrameCount> streams;
     if (!SplitRecords(records, &streams, err)) return false;
+    if (!frames->ok()) {
+        *err = "not enough memory for the frames";
+        return false;
+    }
     TjHandle tj(tjInitDecompress());
     if (!tj) {
         *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
         return false;
     }
     for (int frame = 0; frame < kFrameCount; ++frame) {
-        if (!DecodeOne(tj.get(), streams[frame], frame, &(*pictures)[frame], err)) return false;
+        if (!DecodeOne(tj.get(), streams[frame], frame, &frames->pictures()[frame], err)) return false;
     }
     return true;
 }

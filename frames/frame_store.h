@@ -24,8 +24,8 @@ Bytes EmbeddedFrameRecords();
 /// and sets `err` to one line naming the frame and the fault.
 bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::string* err);
 
-/// Splits and decodes all 24 frames, each of which must be 512 x 384. On failure, returns
-/// false and sets `err` to one line naming the frame and the fault.
-bool DecodeFrames(Bytes records, std::array<Picture, kFrameCount>* pictures, std::string* err);
+/// Splits and decodes all 24 frames, each of which must be 512 x 384, into `frames`. On
+/// failure, returns false and sets `err` to one line naming the frame and the fault.
+bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err);
 
 }  // namespace kerrowind

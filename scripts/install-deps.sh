@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing kerrowind need.
-# Does nothing when every package is already there; uses sudo when not root.
+# Installs the Debian packages that building, running and testing kerrowind need, and any
+# further packages named as arguments (the benchmark's peers, say). Does nothing when every
+# package is already there; uses sudo when not root.
 set -eu
 
 packages="cmake ninja-build g++ pkg-config make
@@ -11,7 +12,7 @@ clang libclang-rt-14-dev valgrind
 dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db"
 
 missing=""
-for p in $packages; do
+for p in $packages "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing="$missing $p"
     fi

@@ -12,13 +12,14 @@
 namespace kerrowind {
 namespace {
 
-/// A picture whose every pixel is different, so any offset or clipping error shows.
-Picture Pattern(int frame) {
-    Picture p{512, 384, std::vector<std::uint32_t>(512 * 384)};
-    for (int y = 0; y < 384; ++y)
-        for (int x = 0; x < 512; ++x)
-            p.pixels[y * 512 + x] = static_cast<std::uint32_t>(frame << 20 | y << 9 | x);
-    return p;
+/// Frames whose every pixel is different, so any offset or clipping error shows.
+FrameSet Patterns() {
+    FrameSet frames;
+    for (int f = 0; f < kFrameCount; ++f)
+        for (int y = 0; y < 384; ++y)
+            for (int x = 0; x < 512; ++x)
+                frames.pictures()[f].pixels[y * 512 + x] = static_cast<std::uint32_t>(f << 20 | y << 9 | x);
+    return frames;
 }
 
 class WindowTest : public ::testing::Test {
@@ -26,10 +27,8 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        std::array<Picture, kFrameCount> pictures;
-        for (int i = 0; i < kFrameCount; ++i) pictures[i] = Pattern(i);
         std::string err;
-        window_ = KerrowindVVA::Open(std::move(pictures), &err);
+        window_ = KerrowindVVA::Open(Patterns(), &err);
         ASSERT_NE(window_, nullptr) << err;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -120,7 +119,8 @@ TEST_F(WindowTest, SunkenBorderAndOnlyBackgroundBeforeTheFirstPicture) {
 }
 
 TEST_F(WindowTest, PictureIsDrawnUnscaledAtTheInsideAndClipped) {
-    const Picture picture = Pattern(5);
+    const FrameSet frames = Patterns();
+    const Picture& picture = frames.pictures()[5];
     window_->SetCurrentPicture(picture);
     EXPECT_EQ(window_->current_picture(), &picture);
     for (int y = 0; y < 382; ++y) {

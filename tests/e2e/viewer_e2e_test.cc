@@ -122,7 +122,8 @@ TEST_F(ViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
     EXPECT_EQ(WaitForStill(), stopped);
 
     // Scrub mode: a click, then each move down steps ahead and each move up steps back.
-    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "250", "60", "click", "1"}));
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "250", "60"}));
+    ASSERT_TRUE(Do({"click", "1"}));
     EXPECT_EQ(WaitForStill(), stopped);
     ASSERT_TRUE(Do({"mousemove", "--window", Id(), "250", "140"}));
     EXPECT_EQ(WaitForStill(), ahead);
@@ -147,8 +148,9 @@ TEST_F(ViewerTest, EscapeEndsTheProcess) {
 }
 
 TEST_F(ViewerTest, DoubleClickEndsTheProcess) {
-    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "200", "100", "click", "--repeat", "2",
-                    "--delay", "60", "1"}));
+    // Two real button presses at the pointer (not events sent to the window), 60 ms apart.
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "200", "100"}));
+    ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
     EXPECT_TRUE(EndsCleanly());
 }
 

@@ -2,7 +2,10 @@
 // hanging, never measurements.
 #include "x_session.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -139,6 +142,19 @@ bool XServer::Xdotool(const std::vector<std::string>& args) const {
     int status = 0;
     return p.Start(argv, name_) && p.WaitForExit(10000, &status) && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+bool XServer::TypeKeysym(unsigned long keysym) const {
+    KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code == 0) return false;
+    bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
+    KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    XFlush(display_);
+    return true;
 }
 
 }  // namespace e2e

@@ -25,6 +25,8 @@ class Process {
     /// Waits up to `timeout_ms` for the process to end; fills `status` (as waitpid) if it did.
     bool WaitForExit(int timeout_ms, int* status);
     bool running() const { return pid_ > 0; }
+    /// Forgets a process the caller has reaped itself.
+    void Forget() { pid_ = -1; }
 
   private:
     pid_t pid_ = -1;
@@ -48,6 +50,12 @@ class XServer {
 
     /// Runs xdotool with `args` against this server and waits for it.
     bool Xdotool(const std::vector<std::string>& args) const;
+
+    /// Presses and releases the key that types `keysym` through XTest, with Shift when the
+    /// keyboard map needs it. Returns false when no key types it.
+    bool TypeKeysym(unsigned long keysym) const;
+
+    pid_t server_pid() const { return server_.pid(); }
 
   private:
     Process server_;

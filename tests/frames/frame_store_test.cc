@@ -53,15 +53,17 @@ std::vector<Buffer> EmbeddedRecordsByFrame() {
 }
 
 TEST(FrameStoreTest, EmbeddedFramesDecodeToTwentyFourPictures) {
-    std::array<Picture, kFrameCount> pictures;
+    FrameSet frames;
     std::string err;
-    ASSERT_TRUE(DecodeFrames(EmbeddedFrameRecords(), &pictures, &err)) << err;
-    for (const Picture& p : pictures) {
+    ASSERT_TRUE(DecodeFrames(EmbeddedFrameRecords(), &frames, &err)) << err;
+    for (const Picture& p : frames.pictures()) {
         EXPECT_EQ(p.width, 512);
         EXPECT_EQ(p.height, 384);
         EXPECT_EQ(p.pixels.size(), 512u * 384u);
     }
-    EXPECT_NE(pictures[0].pixels, pictures[1].pixels);
+    const auto& a = frames.pictures()[0].pixels;
+    const auto& b = frames.pictures()[1].pixels;
+    EXPECT_FALSE(std::equal(a.begin(), a.end(), b.begin()));
 }
 
 TEST(FrameStoreTest, MalformedRecordsFailNamingFrameAndFault) {
@@ -102,9 +104,9 @@ TEST(FrameStoreTest, MalformedRecordsFailNamingFrameAndFault) {
         std::vector<Buffer> records = good;
         c.damage(records);
         Buffer bytes = Concat(records);
-        std::array<Picture, kFrameCount> pictures;
+        FrameSet frames;
         std::string err;
-        EXPECT_FALSE(DecodeFrames(bytes, &pictures, &err));
+        EXPECT_FALSE(DecodeFrames(bytes, &frames, &err));
         EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), std::string::npos) << err;
     }

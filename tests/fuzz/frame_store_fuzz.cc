@@ -7,11 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kerrowind;
-    std::array<Picture, kFrameCount> pictures;
+    static FrameSet frames;  // one block for the whole run, as the viewer has one
     std::string err;
-    if (DecodeFrames(Bytes(data, size), &pictures, &err)) {
+    if (DecodeFrames(Bytes(data, size), &frames, &err)) {
         if (!err.empty()) std::abort();
-        for (const Picture& p : pictures) {
+        for (const Picture& p : frames.pictures()) {
             if (p.width != kFrameWidth || p.height != kFrameHeight ||
                 p.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight) {
                 std::abort();

@@ -8,7 +8,6 @@
 // time. The viewer must keep running, keep changing its picture, and stop growing: after a
 // warm-up its resident memory may grow by less than 1 MB. Prints one summary line; exits 1 on
 // any failure.
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -42,7 +41,7 @@ long ResidentKb(pid_t pid) {
 
 class Storm {
   public:
-    Storm(Display* d, Window w, unsigned seed) : d_(d), rng_(seed) {
+    Storm(const e2e::XServer& x, Window w, unsigned seed) : x_(x), d_(x.display()), rng_(seed) {
         Window child;
         XTranslateCoordinates(d_, w, DefaultRootWindow(d_), 0, 0, &left_, &top_, &child);
         for (KeySym k = XK_space; k <= XK_asciitilde; ++k) keys_.push_back(k);
@@ -57,7 +56,7 @@ class Storm {
         int roll = Uniform(0, 99);
         bool may_press = Clock::now() - last_press_ > std::chrono::milliseconds(kDoubleClickGapMs);
         if (roll < 60) {
-            TypeKey(keys_[Uniform(0, static_cast<int>(keys_.size()) - 1)]);
+            x_.TypeKeysym(keys_[Uniform(0, static_cast<int>(keys_.size()) - 1)]);
         } else if (roll < 85) {
             MoveTo(Uniform(2, 509), Uniform(2, 383));  // over the picture
         } else if (roll < 90) {
@@ -101,17 +100,7 @@ class Storm {
         ++drags;
     }
 
-    void TypeKey(KeySym keysym) {
-        KeyCode code = XKeysymToKeycode(d_, keysym);
-        if (code == 0) return;
-        bool shifted = XkbKeycodeToKeysym(d_, code, 0, 0) != keysym;
-        KeyCode shift = XKeysymToKeycode(d_, XK_Shift_L);
-        if (shifted) XTestFakeKeyEvent(d_, shift, True, CurrentTime);
-        XTestFakeKeyEvent(d_, code, True, CurrentTime);
-        XTestFakeKeyEvent(d_, code, False, CurrentTime);
-        if (shifted) XTestFakeKeyEvent(d_, shift, False, CurrentTime);
-    }
-
+    const e2e::XServer& x_;
     Display* d_;
     std::mt19937 rng_;
     int left_ = 0, top_ = 0;
@@ -147,7 +136,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Storm storm(x.display(), window, seed);
+    Storm storm(x, window, seed);
     const auto start = Clock::now();
     auto next_sample = start;
     long rss_after_warmup = -1, rss_peak_after_warmup = 0, rss_first = ResidentKb(viewer.pid());

@@ -1,0 +1,56 @@
+// The frames' memory: one anonymous mapping, aligned to and advised for huge pages.
+#include "frames/picture.h"
+
+#include <sys/mman.h>
+
+#include <utility>
+
+namespace kerrowind {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPictureWords = static_cast<std::size_t>(kFrameWidth) * kFrameHeight;
+
+}  // namespace
+
+FrameSet::FrameSet() {
+    const std::size_t wanted = kPictureWords * sizeof(std::uint32_t) * kFrameCount;
+    bytes_ = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    // Map a huge page more than needed so that the block can start on a huge-page boundary.
+    void* raw = mmap(nullptr, bytes_ + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return;
+    auto* base = static_cast<std::uint8_t*>(raw);
+    auto* aligned = reinterpret_cast<std::uint8_t*>(
+        (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
+    const std::size_t tail = static_cast<std::size_t>(base + bytes_ + kHugePage - (aligned + bytes_));
+    if (tail > 0) munmap(aligned + bytes_, tail);
+    madvise(aligned, bytes_, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    block_ = aligned;
+    auto* words = static_cast<std::uint32_t*>(block_);
+    for (int i = 0; i < kFrameCount; ++i) {
+        pictures_[i] = {kFrameWidth, kFrameHeight, {words + i * kPictureWords, kPictureWords}};
+    }
+}
+
+FrameSet::~FrameSet() {
+    if (block_) munmap(block_, bytes_);
+}
+
+FrameSet::FrameSet(FrameSet&& other) noexcept
+    : block_(std::exchange(other.block_, nullptr)),
+      bytes_(std::exchange(other.bytes_, 0)),
+      pictures_(std::exchange(other.pictures_, {})) {}
+
+FrameSet& FrameSet::operator=(FrameSet&& other) noexcept {
+    if (this != &other) {
+        if (block_) munmap(block_, bytes_);
+        block_ = std::exchange(other.block_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+        pictures_ = std::exchange(other.pictures_, {});
+    }
+    return *this;
+}
+
+}  // namespace kerrowind
