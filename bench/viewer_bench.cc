@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../tests/e2e/x_session.h"
@@ -35,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
+
+/// Between two looks at the screen or the process. Spinning instead would take a core and
+/// the X server's attention from the program being measured (2 cores here).
+void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); }
 
 struct Program {
     std::string name;
@@ -119,6 +124,7 @@ Sample RunOnce(const Program& p, const kerrowind::Picture& frame0) {
             s.startup_ms = MsSince(start);
             break;
         }
+        PollPause();
     }
     if (!s.startup_ms) return s;
 
@@ -140,6 +146,7 @@ Sample RunOnce(const Program& p, const kerrowind::Picture& frame0) {
                 s.step_ms = MsSince(t);
                 break;
             }
+            PollPause();
         }
     }
 
@@ -151,6 +158,7 @@ Sample RunOnce(const Program& p, const kerrowind::Picture& frame0) {
             program.Forget();
             break;
         }
+        PollPause();
     }
     return s;
 }

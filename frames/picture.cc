@@ -27,6 +27,10 @@ FrameSet::FrameSet() {
     const std::size_t tail = static_cast<std::size_t>(base + bytes_ + kHugePage - (aligned + bytes_));
     if (tail > 0) munmap(aligned + bytes_, tail);
     madvise(aligned, bytes_, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+#ifdef MADV_POPULATE_WRITE
+    // Fault the whole block in with one call rather than page by page while decoding.
+    madvise(aligned, bytes_, MADV_POPULATE_WRITE);
+#endif
     block_ = aligned;
     auto* words = static_cast<std::uint32_t*>(block_);
     for (int i = 0; i < kFrameCount; ++i) {

@@ -94,7 +94,12 @@ TEST_F(ViewerTest, OpensTheFixedWindowAndAnimates) {
     EXPECT_EQ(reinterpret_cast<long*>(icon)[1], 64);
     XFree(icon);
 
+    // The window can be mapped a moment before its first paint reaches the server.
     Pixels first = Capture();
+    for (int i = 0; i < 100 && !first.empty() && first[0] != 0x808080u; ++i) {
+        e2e::SleepMs(20);
+        first = Capture();
+    }
     ASSERT_EQ(first.size(), static_cast<size_t>(kWidth * kHeight));
     EXPECT_EQ(first[0], 0x808080u);                // outer border, top-left
     EXPECT_EQ(first[1 * kWidth + 1], 0x404040u);   // inner border
