@@ -37,7 +37,6 @@ class KerrowindVVA final : public ViewerWindow {
     SDL_Window* sdl_window() const { return window_.get(); }
     /// The picture Picture1 shows, or null before the first one is assigned.
     const Picture* current_picture() const { return Picture1.current; }
-    const PlaybackState& state() const { return state_; }
 
   private:
     struct WindowDeleter {

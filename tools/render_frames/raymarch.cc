@@ -125,9 +125,9 @@ Vec3 Shade(const Assembly& a, Vec3 p, Vec3 view, Material m) {
         double ndl = Dot(n, light.dir);
         if (ndl <= 0.0) continue;
         Vec3 half = Normalize(light.dir + to_eye);
-        double spec = (s.shininess + 8.0) / (8.0 * kPi) *
+        double specular = (s.shininess + 8.0) / (8.0 * kPi) *
                       std::pow(Clamp01(Dot(n, half)), s.shininess);
-        colour += (diffuse_colour * (1.0 / kPi) + fresnel * spec) * light.colour *
+        colour += (diffuse_colour * (1.0 / kPi) + fresnel * specular) * light.colour *
                   (ndl * light.visibility);
     }
     double sky = 0.5 + 0.5 * n.y;
