@@ -11,15 +11,23 @@ PREFIX ?= /usr/local
 BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
+# What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
+TEST_PACKAGES := xvfb xdotool clang libclang-rt-14-dev valgrind \
+	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db
+# The benchmark's own library and its peers.
+BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: all deps test-deps build run test test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
 deps:
 	@sh scripts/install-deps.sh
+
+test-deps: deps
+	@sh scripts/install-deps.sh $(TEST_PACKAGES)
 
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKERROWIND_WERROR=$(WERROR)
@@ -31,19 +39,19 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	./$(BUILD_DIR)/kerrowind
 
-test: build
+test: test-deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
+test-sanitize: test-deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERROWIND_SANITIZE=ON -DKERROWIND_WERROR=$(WERROR)
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -L unit
 
 # Start-up, memory and latency against a bare Xlib floor, gifview and feh, each alternated
 # over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks. Release build.
-bench:
-	@sh scripts/install-deps.sh gifsicle feh imagemagick
+bench: test-deps
+	@sh scripts/install-deps.sh $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR)
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
@@ -57,27 +65,28 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The Debian package, as $(BUILD_DIR)/kerrowind_<version>_<arch>.deb.
-package: build
+package: test-deps build
 	cd $(BUILD_DIR) && cpack
 	@ls $(BUILD_DIR)/kerrowind_*.deb
 
 # Each libFuzzer target for FUZZ_SECONDS (default 60), with ASan and UBSan.
-fuzz: deps
+fuzz: test-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROWIND_FUZZ=ON -DKERROWIND_BUILD_TESTS=OFF
 	cmake --build $(FUZZ_DIR) --target frame_store_fuzz playback_fuzz
 	sh scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # The input storm against the real viewer for SOAK_SECONDS (default 10 minutes).
-soak: build
+soak: test-deps build
 	$(BUILD_DIR)/tests/kerrowind_soak $(SOAK_SECONDS) $(SOAK_SEED)
 
 # A short headless run under valgrind's memcheck: no invalid access, nothing of ours leaked.
-memcheck: build
+memcheck: test-deps build
 	sh scripts/memcheck.sh $(BUILD_DIR)/kerrowind
 
 # Renders frames/frame_00.jpg ... frame_23.jpg, docs/contact-sheet.png and the icons in
 # data/icons again.
 frames: deps
+	@sh scripts/install-deps.sh zlib1g-dev
 	cmake -S . -B $(TOOLS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_TOOLS=ON -DKERROWIND_BUILD_TESTS=OFF
 	cmake --build $(TOOLS_DIR) --target render_frames
 	$(TOOLS_DIR)/tools/render_frames/render_frames frames docs/contact-sheet.png data/icons

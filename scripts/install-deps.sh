@@ -1,15 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing kerrowind need, and any
-# further packages named as arguments (the benchmark's peers, say). Does nothing when every
-# package is already there; uses sudo when not root.
+# Installs the Debian packages that building and running kerrowind need, and any further
+# packages named as arguments (the Makefile names those of the tests, the package and the
+# benchmark). Does nothing when every package is already there; uses sudo when not root.
 set -eu
 
+# The build configures its tests too, so GoogleTest and the X headers are part of it.
 packages="cmake ninja-build g++ pkg-config make
 libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev
-libgtest-dev libgmock-dev libbenchmark-dev
-libx11-dev libxtst-dev xvfb xdotool
-clang libclang-rt-14-dev valgrind
-dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db"
+libgtest-dev libx11-dev libxtst-dev"
 
 missing=""
 for p in $packages "$@"; do
