@@ -78,23 +78,35 @@ std::vector<std::uint32_t> Patch(Display* d, Window w, int offset) {
     return out;
 }
 
+/// Mean difference per channel over every third pixel of the patch each way: cheap enough to
+/// compare against all 24 frames between two looks.
 double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::Picture& frame) {
     if (patch.size() != kPatch * kPatch) return 1e9;
+    constexpr int kStep = 3;
     double sum = 0;
-    for (int y = 0; y < kPatch; ++y) {
-        for (int x = 0; x < kPatch; ++x) {
+    for (int y = 0; y < kPatch; y += kStep) {
+        for (int x = 0; x < kPatch; x += kStep) {
             std::uint32_t a = patch[y * kPatch + x];
             std::uint32_t b = frame.pixels[(kPatchY + y) * frame.width + kPatchX + x];
             for (int shift = 0; shift < 24; shift += 8)
                 sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
         }
     }
-    return sum / (kPatch * kPatch * 3);
+    return sum / ((kPatch / kStep) * (kPatch / kStep) * 3);
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-Sample RunOnce(const Program& p, const kerrowind::Picture& frame0) {
+/// True when the patch shows one of the animation's frames. Every program shows frame 0 first,
+/// so the first time any frame is seen, frame 0 has been on screen: a fast viewer may already
+/// have moved past it between two looks.
+bool ShowsAFrame(const std::vector<std::uint32_t>& patch,
+                 const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const kerrowind::Picture& f) { return MeanDifference(patch, f) < 12.0; });
+}
+
+Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
     Sample s;
     e2e::XServer x;
     std::string err;
@@ -112,7 +124,7 @@ Sample RunOnce(const Program& p, const kerrowind::Picture& frame0) {
     const auto start = Clock::now();
     if (!program.Start(p.argv, x.name())) return s;
 
-    // Frame 0 on screen: the first mapped top-level window whose patch matches frame 0.
+    // Frame 0 on screen: the first mapped top-level window whose patch shows a frame.
     Window w = 0;
     while (MsSince(start) < 10000) {
         while (!w && XPending(d)) {
@@ -120,7 +132,7 @@ Sample RunOnce(const Program& p, const kerrowind::Picture& frame0) {
             XNextEvent(d, &e);
             if (e.type == MapNotify) w = e.xmap.window;
         }
-        if (w && MeanDifference(Patch(d, w, p.offset), frame0) < 12.0) {
+        if (w && ShowsAFrame(Patch(d, w, p.offset), frames)) {
             s.startup_ms = MsSince(start);
             break;
         }
@@ -216,7 +228,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::array<std::vector<double>, 4>> results;
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            Sample s = RunOnce(p, frames[0]);
+            Sample s = RunOnce(p, frames);
             auto& r = results[p.name];
             if (s.startup_ms) r[0].push_back(*s.startup_ms);
             if (s.memory_mb) r[1].push_back(*s.memory_mb);
