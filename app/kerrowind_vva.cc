@@ -47,19 +47,21 @@ std::unique_ptr<KerrowindVVA> KerrowindVVA::Create(Bytes records, std::string* e
 std::unique_ptr<KerrowindVVA> KerrowindVVA::Open(FrameSet images, std::string* err) {
     std::unique_ptr<KerrowindVVA> self(new KerrowindVVA(std::move(images)));
     // Not resizable: the window manager is given the client size as both minimum and maximum.
+    // Created hidden so that it carries its icon from the moment it appears.
     self->window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED,
                                          SDL_WINDOWPOS_UNDEFINED, pa::kClientWidth,
-                                         pa::kClientHeight, SDL_WINDOW_SHOWN));
+                                         pa::kClientHeight, SDL_WINDOW_HIDDEN));
     if (!self->window_) {
         *err = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
     }
+    self->SetIcon();
+    SDL_ShowWindow(self->window_.get());
     self->surface_ = SDL_GetWindowSurface(self->window_.get());
     if (!self->surface_) {
         *err = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
-    self->SetIcon();
     self->PaintPictureArea();
     SDL_UpdateWindowSurface(self->window_.get());
     // Ask for the keyboard; activation does not wait for it, since a bare X server never

@@ -50,6 +50,16 @@ class ViewerTest : public ::testing::Test {
         return previous;
     }
 
+    /// Whether the picture keeps changing on its own: four different pictures seen in turn.
+    bool KeepsChanging() {
+        std::set<Pixels> seen{Capture()};
+        for (int i = 0; i < 200 && seen.size() < 4; ++i) {
+            e2e::SleepMs(25);
+            seen.insert(Capture());
+        }
+        return seen.size() >= 4;
+    }
+
     bool Do(const std::vector<std::string>& args) { return x_.Xdotool(args); }
     std::string Id() const { return std::to_string(window_); }
 
@@ -105,13 +115,7 @@ TEST_F(ViewerTest, OpensTheFixedWindowAndAnimates) {
     EXPECT_EQ(first[1 * kWidth + 1], 0x404040u);   // inner border
     EXPECT_EQ(first[100 * kWidth + 511], 0xFFFFFFu);  // outer border, right
 
-    // It keeps changing its picture on its own.
-    std::set<Pixels> seen{first};
-    for (int i = 0; i < 200 && seen.size() < 4; ++i) {
-        e2e::SleepMs(25);
-        seen.insert(Capture());
-    }
-    EXPECT_GE(seen.size(), 4u);
+    EXPECT_TRUE(KeepsChanging());
     EXPECT_TRUE(viewer_.running());
 }
 
@@ -142,8 +146,7 @@ TEST_F(ViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
 
     // "-" runs backward again: the picture moves on.
     ASSERT_TRUE(Do({"key", "minus"}));
-    e2e::SleepMs(200);
-    EXPECT_NE(Capture(), stopped);
+    EXPECT_TRUE(KeepsChanging());
     EXPECT_TRUE(viewer_.running());
 }
 
