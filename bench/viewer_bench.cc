@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,28 +53,11 @@ struct Sample {
     std::optional<double> startup_ms, memory_mb, step_ms, quit_ms;
 };
 
-long StatusKb(pid_t pid, const char* field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    }
-    return -1;
-}
-
 // The patch of the picture compared against frame 0: the middle of the assembly.
 constexpr int kPatchX = 180, kPatchY = 120, kPatch = 96;
 
-std::vector<std::uint32_t> Patch(Display* d, Window w, int offset) {
-    std::vector<std::uint32_t> out;
-    XImage* image = XGetImage(d, w, offset + kPatchX, offset + kPatchY, kPatch, kPatch, AllPlanes, ZPixmap);
-    if (!image) return out;
-    out.reserve(kPatch * kPatch);
-    for (int y = 0; y < kPatch; ++y)
-        for (int x = 0; x < kPatch; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    return out;
+std::vector<std::uint32_t> Patch(const e2e::XServer& x, Window w, int offset) {
+    return x.Capture(w, offset + kPatchX, offset + kPatchY, kPatch, kPatch);
 }
 
 /// Mean difference per channel over every third pixel of the patch each way: cheap enough to
@@ -94,8 +76,6 @@ double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::
     }
     return sum / ((kPatch / kStep) * (kPatch / kStep) * 3);
 }
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 /// True when the patch shows one of the animation's frames. Every program shows frame 0 first,
 /// so the first time any frame is seen, frame 0 has been on screen: a fast viewer may already
@@ -118,7 +98,7 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     e2e::SleepMs(200);
-    const long server_before = StatusKb(x.server_pid(), "VmRSS");
+    const long server_before = e2e::ProcStatusKb(x.server_pid(), "VmRSS");
 
     e2e::Process program;
     const auto start = Clock::now();
@@ -132,7 +112,7 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
             XNextEvent(d, &e);
             if (e.type == MapNotify) w = e.xmap.window;
         }
-        if (w && ShowsAFrame(Patch(d, w, p.offset), frames)) {
+        if (w && ShowsAFrame(Patch(x, w, p.offset), frames)) {
             s.startup_ms = MsSince(start);
             break;
         }
@@ -143,18 +123,18 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
     e2e::SleepMs(1000);  // playing
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
-    long peak = StatusKb(program.pid(), "VmHWM");
-    long server = StatusKb(x.server_pid(), "VmRSS");
+    long peak = e2e::ProcStatusKb(program.pid(), "VmHWM");
+    long server = e2e::ProcStatusKb(x.server_pid(), "VmRSS");
     s.memory_mb = (peak + std::max(0L, server - server_before)) / 1024.0;
 
     if (p.step) {
         for (KeySym k : p.stop) x.TypeKeysym(k);
         e2e::SleepMs(400);
-        const auto before = Patch(d, w, p.offset);
+        const auto before = Patch(x, w, p.offset);
         const auto t = Clock::now();
         x.TypeKeysym(p.step);
         while (MsSince(t) < 2000) {
-            if (Patch(d, w, p.offset) != before) {
+            if (Patch(x, w, p.offset) != before) {
                 s.step_ms = MsSince(t);
                 break;
             }
@@ -203,7 +183,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER KERROWIND\n");
         return 2;
     }
-    XSetErrorHandler(IgnoreXErrors);
+    e2e::IgnoreXErrors();
     const int runs = std::atoi(argv[1]);
     const std::string gif = argv[2], frames_dir = argv[3];
 

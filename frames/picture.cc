@@ -24,7 +24,7 @@ FrameSet::FrameSet() {
     auto* aligned = reinterpret_cast<std::uint8_t*>(
         (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
     if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
-    const std::size_t tail = static_cast<std::size_t>(base + bytes_ + kHugePage - (aligned + bytes_));
+    const std::size_t tail = static_cast<std::size_t>(base + kHugePage - aligned);
     if (tail > 0) munmap(aligned + bytes_, tail);
     madvise(aligned, bytes_, MADV_HUGEPAGE);  // a hint: without huge pages all still works
 #ifdef MADV_POPULATE_WRITE

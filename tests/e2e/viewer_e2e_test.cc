@@ -21,13 +21,10 @@ constexpr int kHeight = 384;
 
 using Pixels = std::vector<std::uint32_t>;
 
-// The viewer may vanish while a test looks at it; an X error then must not end the test.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        XSetErrorHandler(IgnoreXErrors);
+        e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(x_.Start(&err)) << err;
         ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, x_.name()));

@@ -15,11 +15,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 namespace e2e {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+long ProcStatusKb(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+void IgnoreXErrors() {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 bool Process::Start(const std::vector<std::string>& argv, const std::string& display) {
     std::vector<char*> args;
@@ -123,9 +137,10 @@ Window XServer::WaitForWindow(const std::string& title, int timeout_ms) const {
     return 0;
 }
 
-std::vector<std::uint32_t> XServer::Capture(Window window, int width, int height) const {
+std::vector<std::uint32_t> XServer::Capture(Window window, int x0, int y0, int width,
+                                            int height) const {
     std::vector<std::uint32_t> out;
-    XImage* image = XGetImage(display_, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, window, x0, y0, width, height, AllPlanes, ZPixmap);
     if (!image) return out;
     out.reserve(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)

@@ -45,8 +45,13 @@ class XServer {
     /// The top-level window whose title is `title`, or 0 if none appears within `timeout_ms`.
     Window WaitForWindow(const std::string& title, int timeout_ms) const;
 
-    /// The window's pixels (client area), row by row, as 0xRRGGBB.
-    std::vector<std::uint32_t> Capture(Window window, int width, int height) const;
+    /// The window's pixels in the `width` x `height` rectangle at (`x`, `y`), row by row, as
+    /// 0xRRGGBB; empty if the window cannot be read.
+    std::vector<std::uint32_t> Capture(Window window, int x, int y, int width, int height) const;
+    /// The window's pixels from its top-left corner.
+    std::vector<std::uint32_t> Capture(Window window, int width, int height) const {
+        return Capture(window, 0, 0, width, height);
+    }
 
     /// Runs xdotool with `args` against this server and waits for it.
     bool Xdotool(const std::vector<std::string>& args) const;
@@ -64,5 +69,11 @@ class XServer {
 };
 
 void SleepMs(int ms);
+
+/// A field of /proc/PID/status in kB (VmRSS, VmHWM), or -1 when the process is gone.
+long ProcStatusKb(pid_t pid, const char* field);
+
+/// Makes X errors harmless: the viewer may vanish while its window is being looked at.
+void IgnoreXErrors();
 
 }  // namespace e2e

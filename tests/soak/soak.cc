@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -29,15 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char kTitle[] =
     "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit";
 constexpr int kDoubleClickGapMs = 700;  // SDL's double-click time is 500 ms
-
-long ResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
 
 class Storm {
   public:
@@ -108,8 +98,6 @@ class Storm {
     Clock::time_point last_press_{};
 };
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +108,7 @@ int main(int argc, char** argv) {
     const int seconds = std::atoi(argv[1]);
     const unsigned seed = argc == 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
     const int warmup = std::max(5, std::min(20, seconds / 5));
-    XSetErrorHandler(IgnoreXErrors);
+    e2e::IgnoreXErrors();
 
     e2e::XServer x;
     std::string err;
@@ -139,7 +127,7 @@ int main(int argc, char** argv) {
     Storm storm(x, window, seed);
     const auto start = Clock::now();
     auto next_sample = start;
-    long rss_after_warmup = -1, rss_peak_after_warmup = 0, rss_first = ResidentKb(viewer.pid());
+    long rss_after_warmup = -1, rss_peak_after_warmup = 0, rss_first = e2e::ProcStatusKb(viewer.pid(), "VmRSS");
     int still_windows = 0, windows = 0;
     std::set<std::vector<std::uint32_t>> pictures_this_window;
     bool alive = true;
@@ -150,7 +138,7 @@ int main(int argc, char** argv) {
         // Once a second: memory and the picture on screen.
         next_sample += std::chrono::seconds(1);
         ++second;
-        long rss = ResidentKb(viewer.pid());
+        long rss = e2e::ProcStatusKb(viewer.pid(), "VmRSS");
         alive = rss > 0 && !viewer.WaitForExit(0, nullptr);
         if (second == warmup) rss_after_warmup = rss;
         if (second > warmup) rss_peak_after_warmup = std::max(rss_peak_after_warmup, rss);
