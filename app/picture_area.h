@@ -1,8 +1,21 @@
-// Geometry of the main window and its picture area, and the picture area's coordinate scale.
-// Everything that turns window pixels into picture units lives here.
+// Geometry of the main window and its picture area, its colours, the picture area's coordinate
+// scale and the double-click rule. Every window layer draws and reads the pointer through
+// these, so they behave alike.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+#include "frames/picture.h"
 #include "input/input_event.h"
+
+namespace kerrowind {
+
+inline constexpr char kWindowTitle[] =
+    "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit";
+
+}  // namespace kerrowind
 
 namespace kerrowind::picture_area {
 
@@ -41,5 +54,78 @@ constexpr PointerMove ToPictureUnits(int x, int y) {
     return {static_cast<float>((x - kInsideLeft) * kUnitsAcross / kInsideWidth),
             static_cast<float>((y - kInsideTop) * kUnitsDown / kInsideHeight)};
 }
+
+/// What the picture area shows: a reference to one frame, or none before the first.
+struct PictureArea {
+    const Picture* current = nullptr;
+};
+
+/// A rectangle of client pixels filled with one colour, 0xRRGGBB.
+struct FilledRect {
+    int x, y, width, height;
+    std::uint32_t rgb;
+};
+
+/// The face colour the picture area shows before its first picture.
+inline constexpr std::uint32_t kFace = 0xD4D0C8;
+// The classic two-tone sunken edge: dark lines above and left, light lines below and right.
+inline constexpr std::uint32_t kShadow = 0x808080;
+inline constexpr std::uint32_t kDarkShadow = 0x404040;
+inline constexpr std::uint32_t kLight = 0xD4D0C8;
+inline constexpr std::uint32_t kHighlight = 0xFFFFFF;
+
+namespace detail {
+/// One ring of the edge, `inset` pixels in from the outer rectangle: top and left lines
+/// first, then bottom and right over the two far corners.
+constexpr std::array<FilledRect, 4> Ring(int inset, std::uint32_t top_left, std::uint32_t bottom_right) {
+    const int x0 = inset, y0 = inset;
+    const int x1 = kOuterWidth - 1 - inset, y1 = kOuterHeight - 1 - inset;
+    return {{{x0, y0, x1 - x0, 1, top_left},
+             {x0, y0, 1, y1 - y0, top_left},
+             {x0, y1, x1 - x0 + 1, 1, bottom_right},
+             {x1, y0, 1, y1 - y0 + 1, bottom_right}}};
+}
+}  // namespace detail
+
+/// The client area before any picture, in painting order: the face, then the sunken border.
+/// Rectangles below the client area are cut off by the window.
+inline constexpr std::array<FilledRect, 9> kBackground = [] {
+    const auto outer = detail::Ring(0, kShadow, kHighlight);
+    const auto inner = detail::Ring(1, kDarkShadow, kLight);
+    std::array<FilledRect, 9> all{};
+    all[0] = {0, 0, kClientWidth, kClientHeight, kFace};
+    for (int i = 0; i < 4; ++i) all[1 + i] = outer[i], all[5 + i] = inner[i];
+    return all;
+}();
+
+/// Two presses of the left button make a double-click when the second comes within this many
+/// milliseconds of the first and lies within kDoubleClickDistance pixels of it each way. These
+/// are the values of the system the program was made for (500 ms, a 4 x 4 pixel box), so a
+/// quick click, move and click in scrub mode leaves scrub mode rather than quitting.
+inline constexpr std::uint32_t kDoubleClickMs = 500;
+inline constexpr int kDoubleClickDistance = 2;
+
+/// Tells which left-button presses over the picture's inside complete a double-click.
+class DoubleClickRule {
+  public:
+    /// A left press over the inside at client (x, y), at `time_ms` on a millisecond clock
+    /// that may wrap. True when it completes a double-click with the press before it.
+    bool Press(std::uint32_t time_ms, int x, int y) {
+        const bool completes = armed_ && time_ms - last_time_ <= kDoubleClickMs &&
+                               std::abs(x - last_x_) <= kDoubleClickDistance &&
+                               std::abs(y - last_y_) <= kDoubleClickDistance;
+        // A completed double-click starts no new one: a third press is a first press again.
+        armed_ = !completes;
+        last_time_ = time_ms, last_x_ = x, last_y_ = y;
+        return completes;
+    }
+    /// A left press anywhere else breaks the pair.
+    void PressElsewhere() { armed_ = false; }
+
+  private:
+    bool armed_ = false;
+    std::uint32_t last_time_ = 0;
+    int last_x_ = 0, last_y_ = 0;
+};
 
 }  // namespace kerrowind::picture_area

@@ -1,7 +1,7 @@
 // The SDL window layer without an X server: SDL's dummy video driver keeps the window's
 // surface in memory, so geometry, border, picture placement and the translation of injected
 // SDL events can be read back directly.
-#include "app/kerrowind_vva.h"
+#include "app/sdl/sdl_window.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class WindowTest : public ::testing::Test {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         std::string err;
-        window_ = KerrowindVVA::Open(Patterns(), &err);
+        window_ = SdlWindow::Open(&err);
         ASSERT_NE(window_, nullptr) << err;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -78,11 +78,11 @@ class WindowTest : public ::testing::Test {
         PushButton(SDL_MOUSEBUTTONUP, x, y, clicks);
     }
 
-    std::unique_ptr<KerrowindVVA> window_;
+    std::unique_ptr<SdlWindow> window_;
 };
 
-constexpr std::uint32_t kFace = 0xD4D0C8, kShadow = 0x808080, kDarkShadow = 0x404040,
-                        kLight = 0xD4D0C8, kHighlight = 0xFFFFFF;
+using picture_area::kDarkShadow, picture_area::kFace, picture_area::kHighlight,
+    picture_area::kLight, picture_area::kShadow;
 
 TEST_F(WindowTest, FixedSizeWindowWithTheUsageTitle) {
     int w = 0, h = 0;
@@ -133,29 +133,6 @@ TEST_F(WindowTest, PictureIsDrawnUnscaledAtTheInsideAndClipped) {
     EXPECT_EQ(Pixel(511, 100), kHighlight);
     EXPECT_EQ(Pixel(1, 100), kDarkShadow);
     EXPECT_EQ(Pixel(100, 1), kDarkShadow);
-}
-
-TEST_F(WindowTest, PointerPositionsInPictureUnits) {
-    struct Case {
-        int x, y;
-        float ux, uy;
-    };
-    const Case cases[] = {
-        {2, 2, 0.0f, 0.0f},
-        {509, 383, 510.992f, 191.497f},  // the last visible pixel: Y about 191.5, not 384
-        {256, 80, 256.0f, 39.204f},
-        {-8, -8, -10.079f, -5.026f},   // dragged off to the top-left
-    };
-    for (const Case& c : cases) {
-        PointerMove p = picture_area::ToPictureUnits(c.x, c.y);
-        EXPECT_NEAR(p.x, c.ux, 0.001) << c.x;
-        EXPECT_NEAR(p.y, c.uy, 0.001) << c.y;
-    }
-    EXPECT_FALSE(picture_area::IsOverInside(1, 100));
-    EXPECT_FALSE(picture_area::IsOverInside(510, 100));
-    EXPECT_FALSE(picture_area::IsOverInside(100, 1));
-    EXPECT_TRUE(picture_area::IsOverInside(2, 383));
-    EXPECT_FALSE(picture_area::IsOverInside(2, 384));
 }
 
 TEST_F(WindowTest, TextAndKeypadCharactersBecomeCommands) {

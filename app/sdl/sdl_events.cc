@@ -2,7 +2,7 @@
 // act like the main keys, and key repeat repeats them; Escape, which types no text, comes
 // from its key event. Pointer moves reach the program over the picture's inside, and from
 // anywhere while a button is held (the window keeps the pointer while a button is down).
-#include "app/sdl_events.h"
+#include "app/sdl/sdl_events.h"
 
 #include "app/picture_area.h"
 #include "input/keyboard.h"

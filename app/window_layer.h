@@ -1,0 +1,22 @@
+// Which window layer draws the main window, and opening it. The X11 layer serves every X
+// display (XWayland included); the SDL layer, loaded only when needed, serves the rest.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "playback/frame_loop.h"
+
+namespace kerrowind {
+
+/// Opens and shows the window on the display the environment names, with its picture area's
+/// background, through the layer that serves it. On failure returns null and sets `err` to
+/// one line.
+std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err);
+
+}  // namespace kerrowind
+
+/// The SDL layer's entry point. `driver` names SDL's video driver, or is null to leave the
+/// choice to SDL (and SDL_VIDEODRIVER). Returns a window the caller owns, or null with `err`
+/// set to one line.
+extern "C" kerrowind::ViewerWindow* kerrowind_open_sdl_window(const char* driver, std::string* err);

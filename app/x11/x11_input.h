@@ -1,0 +1,33 @@
+// Turns the values X delivers with its input events into the program's own input events. Kept
+// apart from the window so that it can be tested with made-up events and no X server.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string_view>
+#include <vector>
+
+#include "app/picture_area.h"
+#include "input/input_event.h"
+
+namespace kerrowind {
+
+class X11Input {
+  public:
+    /// The text XLookupString gave for a key press: Latin-1, one byte per character, so each
+    /// byte is a character code. Escape types 27, and with NumLock on the keypad types the
+    /// same characters as the main keys; a key that types nothing gives nothing.
+    static void Typed(std::string_view text, std::vector<InputEvent>* out);
+
+    /// A pointer move, the pointer entering the window, or a button press or release.
+    /// Moves reach the program over the picture's inside, and from anywhere while a button
+    /// is held (X keeps delivering them to the window then). A click is a left press and
+    /// release both over the inside; the second press of a double-click is the double-click.
+    void Translate(const XEvent& event, std::vector<InputEvent>* out);
+
+  private:
+    bool left_pressed_inside_ = false;
+    picture_area::DoubleClickRule double_click_;
+};
+
+}  // namespace kerrowind

@@ -1,0 +1,304 @@
+// The main window on Xlib. Start-up sends everything without waiting for the server but once
+// (the atoms), so the window is on its way to the screen while the frames are decoded.
+#include "app/x11/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xproto.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "app/window_icon.h"
+
+namespace kerrowind {
+namespace {
+
+namespace pa = picture_area;
+
+constexpr int kNativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// X reports errors to one handler per process. While shared memory is being attached, errors
+// mean the display cannot share memory with us; a focus request can fail harmlessly when the
+// window stops being viewable before the server handles it. Anything else goes to Xlib's
+// handler, which reports it and ends the program.
+XErrorHandler previous_handler = nullptr;
+bool trapping = false;
+bool trapped = false;
+
+int OnXError(Display* display, XErrorEvent* error) {
+    if (trapping) {
+        trapped = true;
+        return 0;
+    }
+    if (error->request_code == X_SetInputFocus) return 0;
+    return previous_handler ? previous_handler(display, error) : 0;
+}
+
+/// A visual whose pixels are the frames' 0x00RRGGBB words, so nothing is ever converted.
+bool IsFramesVisual(const Visual* visual, int depth) {
+    return depth == 24 && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
+           visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Window> X11Window::Open(std::string* err) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *err = std::string("cannot open the X display ") + XDisplayName(nullptr);
+        return nullptr;
+    }
+    if (!previous_handler) previous_handler = XSetErrorHandler(OnXError);
+    std::unique_ptr<X11Window> self(new X11Window(display));
+    if (!self->Create(err)) return nullptr;
+    return self;
+}
+
+bool X11Window::Create(std::string* err) {
+    const int screen = DefaultScreen(display_);
+    const Window root = RootWindow(display_, screen);
+    visual_ = DefaultVisual(display_, screen);
+    depth_ = DefaultDepth(display_, screen);
+    if (!IsFramesVisual(visual_, depth_)) {
+        XVisualInfo info;
+        if (!XMatchVisualInfo(display_, screen, 24, TrueColor, &info) || !IsFramesVisual(info.visual, 24)) {
+            *err = "the X display has no 24-bit true-colour visual to show the frames in";
+            return false;
+        }
+        visual_ = info.visual;
+        depth_ = 24;
+        colormap_ = XCreateColormap(display_, root, visual_, AllocNone);
+    }
+
+    XSetWindowAttributes attributes{};
+    // The server fills anything exposed with the face colour before the program repaints it.
+    attributes.background_pixel = pa::kFace;
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap_ ? colormap_ : DefaultColormap(display_, screen);
+    attributes.event_mask = ExposureMask | KeyPressMask | PointerMotionMask | ButtonPressMask |
+                            ButtonReleaseMask | EnterWindowMask;
+    // At the origin without a position hint: the window manager places it as it places any
+    // new window.
+    window_ = XCreateWindow(display_, root, 0, 0, pa::kClientWidth, pa::kClientHeight, 0, depth_,
+                            InputOutput, visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
+                            &attributes);
+    SetProperties();
+    XGCValues values{};
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(display_, window_, GCGraphicsExposures, &values);
+    XMapWindow(display_, window_);
+    // Seen at once where no window manager stands between; otherwise the first exposure
+    // paints it again.
+    PaintBackground();
+    XFlush(display_);
+    return true;
+}
+
+void X11Window::SetProperties() {
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+                           "_NET_WM_ICON", "_NET_WM_PID"};
+    Atom atoms[std::size(names)];
+    XInternAtoms(display_, const_cast<char**>(names), std::size(names), False, atoms);
+    wm_protocols_ = atoms[0];
+    wm_delete_window_ = atoms[1];
+    const Atom net_wm_name = atoms[2], utf8_string = atoms[3], net_wm_icon = atoms[4], net_wm_pid = atoms[5];
+
+    XStoreName(display_, window_, kWindowTitle);
+    XChangeProperty(display_, window_, net_wm_name, utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kWindowTitle), std::strlen(kWindowTitle));
+
+    // Not resizable: the client size is both the least and the most the window may have.
+    XSizeHints size{};
+    size.flags = PMinSize | PMaxSize;
+    size.min_width = size.max_width = pa::kClientWidth;
+    size.min_height = size.max_height = pa::kClientHeight;
+    XSetWMNormalHints(display_, window_, &size);
+
+    // The picture area takes every key, so the window manager is asked to give it focus.
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(display_, window_, &hints);
+
+    char name[] = "kerrowind";
+    XClassHint class_hint{name, name};
+    XSetClassHint(display_, window_, &class_hint);
+
+    // The close button asks rather than kills, and ends the program like a quit command.
+    XChangeProperty(display_, window_, wm_protocols_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&wm_delete_window_), 1);
+
+    const long pid = getpid();
+    XChangeProperty(display_, window_, net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XChangeProperty(display_, window_, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(host), std::strlen(host));
+    }
+
+    // The icon as width, height, then ARGB pixels, one to a long as the format-32 convention has it.
+    const auto rgba = WindowIconPixels();
+    std::vector<unsigned long> icon{kWindowIconSize, kWindowIconSize};
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        icon.push_back(static_cast<unsigned long>(rgba[i + 3]) << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+    }
+    XChangeProperty(display_, window_, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+}
+
+X11Window::~X11Window() {
+    EndSharedMemory();
+    if (gc_) XFreeGC(display_, gc_);
+    if (window_) XDestroyWindow(display_, window_);
+    if (colormap_) XFreeColormap(display_, colormap_);
+    XCloseDisplay(display_);
+}
+
+void X11Window::PaintBackground() {
+    for (const pa::FilledRect& r : pa::kBackground) {
+        XSetForeground(display_, gc_, r.rgb);
+        XFillRectangle(display_, window_, gc_, r.x, r.y, static_cast<unsigned>(r.width),
+                       static_cast<unsigned>(r.height));
+    }
+}
+
+void X11Window::SetCurrentPicture(const Picture& picture) {
+    // Frame 0 goes straight from its picture; setting up shared memory would only delay it.
+    if (Picture1.current && !shared_memory_tried_) StartSharedMemory();
+    Picture1.current = &picture;
+    Draw(picture);
+}
+
+void X11Window::Draw(const Picture& picture) {
+    // Unscaled at the inside's top-left, clipped to what the window shows of the inside.
+    const int width = std::min(picture.width, pa::kVisibleInsideWidth);
+    const int height = std::min(picture.height, pa::kVisibleInsideHeight);
+    if (shared_) {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(shared_->data + y * shared_->bytes_per_line, &picture.pixels[y * picture.width],
+                        static_cast<std::size_t>(width) * 4);
+        }
+        XShmPutImage(display_, window_, gc_, shared_, 0, 0, pa::kInsideLeft, pa::kInsideTop,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+    } else {
+        XImage image{};
+        image.width = picture.width;
+        image.height = picture.height;
+        image.format = ZPixmap;
+        image.data = reinterpret_cast<char*>(picture.pixels.data());
+        image.byte_order = kNativeByteOrder;
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = kNativeByteOrder;
+        image.bitmap_pad = 32;
+        image.depth = depth_;
+        image.bytes_per_line = picture.width * 4;
+        image.bits_per_pixel = 32;
+        image.red_mask = visual_->red_mask;
+        image.green_mask = visual_->green_mask;
+        image.blue_mask = visual_->blue_mask;
+        XInitImage(&image);
+        XPutImage(display_, window_, gc_, &image, 0, 0, pa::kInsideLeft, pa::kInsideTop,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    // The picture is on screen before the delay is counted, and the shared image is free to
+    // be written again.
+    XSync(display_, False);
+}
+
+void X11Window::StartSharedMemory() {
+    shared_memory_tried_ = true;
+    if (!XShmQueryExtension(display_)) return;
+    XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                                    &segment_, pa::kVisibleInsideWidth, pa::kVisibleInsideHeight);
+    if (!image) return;
+    auto give_up = [&] {
+        image->data = nullptr;
+        XDestroyImage(image);
+        segment_ = {};
+    };
+    if (image->bits_per_pixel != 32 || image->byte_order != kNativeByteOrder) return give_up();
+    segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
+                            IPC_CREAT | 0600);
+    if (segment_.shmid < 0) return give_up();
+    segment_.shmaddr = image->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    const bool mapped = segment_.shmaddr != reinterpret_cast<char*>(-1);
+    if (mapped) {
+        segment_.readOnly = True;
+        XSync(display_, False);
+        trapping = true;
+        trapped = false;
+        XShmAttach(display_, &segment_);
+        XSync(display_, False);
+        trapping = false;
+    }
+    // Marked for removal now, so it goes with the last of the two attachments even if this
+    // process is killed.
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    if (!mapped || trapped) {  // a remote display, or one that refuses: plain XPutImage
+        if (mapped) shmdt(segment_.shmaddr);
+        return give_up();
+    }
+    shared_ = image;
+}
+
+void X11Window::EndSharedMemory() {
+    if (!shared_) return;
+    XShmDetach(display_, &segment_);
+    XSync(display_, False);
+    shared_->data = nullptr;
+    XDestroyImage(shared_);
+    shmdt(segment_.shmaddr);
+    shared_ = nullptr;
+}
+
+bool X11Window::PumpEvents(PlaybackState& state) {
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        pending_.clear();
+        switch (event.type) {
+            case Expose:
+                if (event.xexpose.count > 0) break;  // repaint once, at the last of a series
+                PaintBackground();
+                if (Picture1.current) Draw(*Picture1.current);
+                // Take the keyboard once the window can have it: a bare X server never hands
+                // it out, and under a window manager this is what a new window gets anyway.
+                if (!focus_asked_) {
+                    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                    focus_asked_ = true;
+                }
+                break;
+            case ClientMessage:
+                if (event.xclient.message_type == wm_protocols_ &&
+                    static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_window_) {
+                    return false;
+                }
+                break;
+            case MappingNotify:
+                XRefreshKeyboardMapping(&event.xmapping);
+                break;
+            case KeyPress: {
+                char text[32];
+                KeySym keysym;
+                const int length = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+                X11Input::Typed({text, static_cast<std::size_t>(std::max(length, 0))}, &pending_);
+                break;
+            }
+            default:
+                input_.Translate(event, &pending_);
+                break;
+        }
+        for (const InputEvent& input : pending_) {
+            if (Dispatch(state, input) == Outcome::kQuit) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kerrowind

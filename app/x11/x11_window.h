@@ -1,0 +1,67 @@
+// The window layer on Xlib, for every X display. Frame 0 goes to the server straight from its
+// decoded picture; every later picture goes through one MIT-SHM image, so a pass costs one
+// copy on each side and no socket traffic. Displays without shared memory (remote ones) get
+// plain XPutImage throughout.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/picture_area.h"
+#include "app/x11/x11_input.h"
+#include "playback/frame_loop.h"
+
+namespace kerrowind {
+
+class X11Window final : public ViewerWindow {
+  public:
+    /// Connects to the X display named by DISPLAY, then creates, maps and paints the window
+    /// without waiting for the server. On failure returns null and sets `err` to one line.
+    static std::unique_ptr<X11Window> Open(std::string* err);
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    void SetCurrentPicture(const Picture& picture) override;
+    bool PumpEvents(PlaybackState& state) override;
+
+    /// Whether pictures go through shared memory (known once the second picture is shown).
+    bool uses_shared_memory() const { return shared_ != nullptr; }
+
+  private:
+    explicit X11Window(Display* display) : display_(display) {}
+    bool Create(std::string* err);
+    void SetProperties();
+    /// The face and the sunken border.
+    void PaintBackground();
+    /// Puts the picture into the picture area's inside and waits until the server has it.
+    void Draw(const Picture& picture);
+    /// Sets up the shared-memory image, or leaves plain XPutImage in place when the display
+    /// cannot share memory with this process.
+    void StartSharedMemory();
+    void EndSharedMemory();
+
+    Display* display_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Colormap colormap_ = 0;  // only when the default visual would not do
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    Atom wm_protocols_ = 0, wm_delete_window_ = 0;
+
+    picture_area::PictureArea Picture1;
+    bool shared_memory_tried_ = false;
+    XShmSegmentInfo segment_{};
+    XImage* shared_ = nullptr;  // the picture area's inside, shared with the server
+    bool focus_asked_ = false;
+
+    X11Input input_;
+    std::vector<InputEvent> pending_;
+};
+
+}  // namespace kerrowind

@@ -1,0 +1,142 @@
+// The X11 layer's input: made-up X events, as the server would deliver them to the window,
+// turned into the program's input events. No X server is involved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/x11/x11_input.h"
+
+namespace kerrowind {
+namespace {
+
+XEvent Motion(int x, int y, unsigned state = 0) {
+    XEvent e{};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.x = x, e.xmotion.y = y, e.xmotion.state = state;
+    return e;
+}
+
+XEvent Enter(int x, int y, int mode = NotifyNormal) {
+    XEvent e{};
+    e.xcrossing.type = EnterNotify;
+    e.xcrossing.x = x, e.xcrossing.y = y, e.xcrossing.mode = mode;
+    return e;
+}
+
+XEvent Button(int type, int x, int y, Time time, unsigned button = Button1) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.x = x, e.xbutton.y = y, e.xbutton.time = time, e.xbutton.button = button;
+    return e;
+}
+
+/// A compact record of input events: "k<code>", "m<x>,<y>" (rounded), "c" click, "d" double.
+std::string Record(const std::vector<InputEvent>& events) {
+    std::string out;
+    for (const InputEvent& e : events) {
+        if (!out.empty()) out += ' ';
+        if (auto* k = std::get_if<KeyCharacter>(&e)) out += "k" + std::to_string(k->code);
+        if (auto* m = std::get_if<PointerMove>(&e)) {
+            out += "m" + std::to_string(static_cast<int>(std::lround(m->x))) + "," +
+                   std::to_string(static_cast<int>(std::lround(m->y)));
+        }
+        if (std::holds_alternative<Click>(e)) out += "c";
+        if (std::holds_alternative<DoubleClick>(e)) out += "d";
+    }
+    return out;
+}
+
+TEST(X11InputTest, TypedTextBecomesCharacterCodes) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"+", "k43"},
+        {"\x1b", "k27"},          // Escape
+        {"*", "k42"},             // the main key or the keypad's, with NumLock or without
+        {"\xF7", "k247"},         // Latin-1 division sign: a code above 127, not a negative one
+        {"", ""},                 // Shift, arrows and the keypad's Delete type nothing
+        {"ab", "k97 k98"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<InputEvent> out;
+        X11Input::Typed(c.text, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+}
+
+TEST(X11InputTest, PointerMovesOverTheInsideOrWhileAButtonIsHeld) {
+    struct Case {
+        const char* name;
+        XEvent event;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"inside", Motion(256, 80), "m256,39"},
+        {"inside's top-left", Motion(2, 2), "m0,0"},
+        {"last visible pixel", Motion(509, 383), "m511,191"},
+        {"left border", Motion(1, 80), ""},
+        {"right border", Motion(511, 80), ""},
+        {"top border", Motion(200, 0), ""},
+        {"border while dragging", Motion(0, 80, Button1Mask), "m-2,39"},
+        {"far outside while dragging", Motion(-300, -500, Button1Mask), "m-304,-252"},
+        {"below the window with the right button", Motion(600, 1200, Button3Mask), "m603,602"},
+        {"a modifier is no button", Motion(1, 80, ShiftMask | Mod2Mask), ""},
+        {"entering over the inside", Enter(100, 100), "m99,49"},
+        {"entering over the border", Enter(0, 100), ""},
+        {"a grab's crossing is no move", Enter(100, 100, NotifyUngrab), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Input input;
+        std::vector<InputEvent> out;
+        input.Translate(c.event, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+}
+
+TEST(X11InputTest, ClicksAndDoubleClicks) {
+    struct Case {
+        const char* name;
+        std::vector<XEvent> events;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"click", {Button(ButtonPress, 100, 100, 1000), Button(ButtonRelease, 100, 100, 1080)}, "c"},
+        {"released over the border",
+         {Button(ButtonPress, 100, 100, 1000), Button(ButtonRelease, 1, 100, 1080)}, ""},
+        {"pressed on the border",
+         {Button(ButtonPress, 1, 100, 1000), Button(ButtonRelease, 100, 100, 1080)}, ""},
+        {"right button",
+         {Button(ButtonPress, 100, 100, 1000, Button3), Button(ButtonRelease, 100, 100, 1080, Button3)}, ""},
+        {"double-click: the click, then the second press",
+         {Button(ButtonPress, 100, 100, 1000), Button(ButtonRelease, 100, 100, 1080),
+          Button(ButtonPress, 101, 99, 1300), Button(ButtonRelease, 101, 99, 1380)},
+         "c d"},
+        {"two clicks too far apart in time",
+         {Button(ButtonPress, 100, 100, 1000), Button(ButtonRelease, 100, 100, 1080),
+          Button(ButtonPress, 100, 100, 1600), Button(ButtonRelease, 100, 100, 1680)},
+         "c c"},
+        {"two clicks too far apart on screen",
+         {Button(ButtonPress, 100, 100, 1000), Button(ButtonRelease, 100, 100, 1080),
+          Button(ButtonPress, 100, 110, 1300), Button(ButtonRelease, 100, 110, 1380)},
+         "c c"},
+        {"a border press between two clicks",
+         {Button(ButtonPress, 100, 100, 1000), Button(ButtonRelease, 100, 100, 1050),
+          Button(ButtonPress, 1, 100, 1100), Button(ButtonRelease, 1, 100, 1150),
+          Button(ButtonPress, 100, 100, 1200), Button(ButtonRelease, 100, 100, 1250)},
+         "c c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Input input;
+        std::vector<InputEvent> out;
+        for (const XEvent& e : c.events) input.Translate(e, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace kerrowind
