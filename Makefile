@@ -48,17 +48,16 @@ test-sanitize: test-deps
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -L unit
 
-# Start-up, memory and latency against a bare Xlib floor, gifview and feh, each alternated
-# over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks. Release build.
+# Start-up, memory and latency of both window layers against a bare Xlib floor, gifview and
+# feh, each alternated over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks
+# (those of the X11 layer present to an Xvfb of their own). Release build.
 bench: test-deps
 	@sh scripts/install-deps.sh $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR)
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
 	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer $(BENCH_DIR)/kerrowind
-	$(BENCH_DIR)/bench/micro_bench
-	@echo "One pass beyond its delay, presenting to a real X server (Xvfb):"
-	sh scripts/with-xvfb.sh env SDL_VIDEODRIVER=x11 $(BENCH_DIR)/bench/micro_bench --benchmark_filter=PassBeyondDelay
+	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
 install: build

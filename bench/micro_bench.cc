@@ -1,47 +1,121 @@
-// Micro-benchmarks of the viewer's inner parts: one pass of the frame loop beyond its delay,
-// the 24 decodes at start-up, and the delay's cost per iteration at several counts.
+// Micro-benchmarks of the viewer's inner parts: one pass of the frame loop beyond its delay on
+// each window layer, the 24 decodes at start-up, and the delay's cost per iteration at several
+// counts.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
-#include "app/kerrowind_vva.h"
+#include "app/sdl/sdl_window.h"
+#include "app/x11/x11_window.h"
+#include "frames/frame_store.h"
 #include "playback/frame_delay.h"
 
 namespace {
 
 using namespace kerrowind;
 
-/// One pass with no delay to count: the rules, drawing the frame, presenting it and pumping
-/// events. On SDL's dummy driver unless the environment names a display driver (make bench
-/// runs it once more on Xvfb, where presenting is real).
-void BM_PassBeyondDelay(benchmark::State& state) {
-    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    std::string err;
-    auto window = KerrowindVVA::Create(EmbeddedFrameRecords(), &err);
-    if (!window) {
-        state.SkipWithError(err.c_str());
-        SDL_Quit();
-        return;
-    }
-    FrameSet pictures;
-    DecodeFrames(EmbeddedFrameRecords(), &pictures, &err);
-    FrameTable frames;
-    for (int i = 0; i < kFrameCount; ++i) frames[i] = &pictures.pictures()[i];
+/// Frames decoded once for the pass benchmarks.
+const FrameTable& Frames() {
+    static FrameSet pictures;
+    static FrameTable table = [] {
+        std::string err;
+        DecodeFrames(EmbeddedFrameRecords(), &pictures, &err);
+        FrameTable t;
+        for (int i = 0; i < kFrameCount; ++i) t[i] = &pictures.pictures()[i];
+        return t;
+    }();
+    return table;
+}
+
+/// Runs passes with k = -1 (no delay: only the rules, drawing, presenting and the event pump
+/// are left) and checks that k stayed so: a pointer over the window would have set it.
+void RunPasses(benchmark::State& state, ViewerWindow& window) {
     PlaybackState playback;
     playback.n = 1;
-    playback.k = std::int32_t{-1};  // no delay: only the pass's own work is left
-    for (auto _ : state) RunOnePass(frames, *window, playback);
-    state.SetLabel(SDL_GetCurrentVideoDriver());
-    window.reset();
+    playback.k = std::int32_t{-1};
+    for (auto _ : state) RunOnePass(Frames(), window, playback);
+    if (playback.k != DelayCount{std::int32_t{-1}}) state.SkipWithError("input changed k during the run");
+}
+
+/// One pass on SDL's dummy driver: the pass's own work without a display.
+void BM_PassBeyondDelay_SdlDummy(benchmark::State& state) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return state.SkipWithError(SDL_GetError());
+    std::string err;
+    if (auto window = SdlWindow::Open(&err)) {
+        RunPasses(state, *window);
+    } else {
+        state.SkipWithError(err.c_str());
+    }
     SDL_Quit();
 }
-BENCHMARK(BM_PassBeyondDelay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassBeyondDelay_SdlDummy)->Unit(benchmark::kMicrosecond);
+
+double CpuMs(const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+/// CPU time a process has used, from /proc; -1 when it cannot be read.
+double ProcessCpuMs(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto end_of_name = text.rfind(')');
+    if (end_of_name == std::string::npos) return -1;
+    std::istringstream fields(text.substr(end_of_name + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stoul(field);
+        if (i == 15) {
+            stime = std::stoul(field);
+            return (utime + stime) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return -1;
+}
+
+/// One pass on the X11 layer, presenting to the X server in DISPLAY (make bench starts an Xvfb).
+/// Counts the CPU time of both sides per pass: this process, and the server found as the peer
+/// of the connection.
+void BM_PassBeyondDelay_X11(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) return state.SkipWithError("no DISPLAY");
+    std::string err;
+    auto window = X11Window::Open(&err);
+    if (!window) return state.SkipWithError(err.c_str());
+    Display* display = XOpenDisplay(nullptr);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
+                 DisplayHeight(display, 0) - 1);
+    XSync(display, False);
+    ucred server{};
+    socklen_t length = sizeof server;
+    getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &server, &length);
+    // Two passes first, so the shared-memory image is set up before the count starts.
+    PlaybackState warm;
+    warm.k = std::int32_t{-1};
+    RunOnePass(Frames(), *window, warm);
+    RunOnePass(Frames(), *window, warm);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const double server_before = ProcessCpuMs(server.pid);
+    RunPasses(state, *window);
+    getrusage(RUSAGE_SELF, &after);
+    const double server_after = ProcessCpuMs(server.pid);
+    const double passes = static_cast<double>(state.iterations());
+    state.counters["client_cpu_ms"] = (CpuMs(after) - CpuMs(before)) / passes;
+    if (server.pid > 0 && server_before >= 0) {
+        state.counters["server_cpu_ms"] = (server_after - server_before) / passes;
+        state.counters["cpu_ms"] = (CpuMs(after) - CpuMs(before) + server_after - server_before) / passes;
+    }
+    state.SetLabel(window->uses_shared_memory() ? "MIT-SHM" : "XPutImage");
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_PassBeyondDelay_X11)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_DecodeAllFrames(benchmark::State& state) {
     FrameSet pictures;

@@ -4,10 +4,11 @@
 //
 //   viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER KERROWIND
 //
-// Per run and program: time from fork to frame 0 on screen; peak resident memory of the
-// program plus what the X server grew by for it; time from a key that steps a stopped viewer
-// to the new picture; time from the quit key to the process gone. Prints one table of
-// medians with min to max, and the budgets.
+// Per run and program: time from fork to frame 0 on screen; the highest sum of the program's
+// resident memory and what the X server grew by for it, sampled together over the first two
+// seconds; time from a key that steps a stopped viewer to the new picture; time from the quit
+// key to the process gone. Prints one table of medians with min to max, the start-up modes,
+// and the budgets.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -42,6 +43,7 @@ void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); 
 
 struct Program {
     std::string name;
+    std::string label;  // the row's name in the table
     std::vector<std::string> argv;
     int offset;                   // where the picture's top-left sits in the window
     std::vector<KeySym> stop;     // keys that stop the animation, if it can be stepped
@@ -77,6 +79,13 @@ double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::
     return sum / ((kPatch / kStep) * (kPatch / kStep) * 3);
 }
 
+/// What the X server holds for its clients beyond memory it shares with them: a shared-memory
+/// picture is counted once, in the program that made it.
+long ServerOwnKb(pid_t server) {
+    const long rss = e2e::ProcStatusKb(server, "VmRSS"), shared = e2e::ProcStatusKb(server, "RssShmem");
+    return rss < 0 || shared < 0 ? -1 : rss - shared;
+}
+
 /// True when the patch shows one of the animation's frames. Every program shows frame 0 first,
 /// so the first time any frame is seen, frame 0 has been on screen: a fast viewer may already
 /// have moved past it between two looks.
@@ -96,13 +105,20 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
     }
     Display* d = x.display();
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    // The pointer well away from every window: over one, it would set the viewer's pace.
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, DisplayWidth(d, 0) - 1, DisplayHeight(d, 0) - 1);
     XSync(d, False);
     e2e::SleepMs(200);
-    const long server_before = e2e::ProcStatusKb(x.server_pid(), "VmRSS");
+    const long server_before = ServerOwnKb(x.server_pid());
 
     e2e::Process program;
     const auto start = Clock::now();
     if (!program.Start(p.argv, x.name())) return s;
+    long peak_kb = 0;
+    auto sample_memory = [&] {
+        const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), server = ServerOwnKb(x.server_pid());
+        if (own >= 0 && server >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, server - server_before));
+    };
 
     // Frame 0 on screen: the first mapped top-level window whose patch shows a frame.
     Window w = 0;
@@ -116,16 +132,18 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
             s.startup_ms = MsSince(start);
             break;
         }
+        sample_memory();
         PollPause();
     }
     if (!s.startup_ms) return s;
 
-    e2e::SleepMs(1000);  // playing
+    while (MsSince(start) < 2000) {  // playing
+        sample_memory();
+        e2e::SleepMs(2);
+    }
+    s.memory_mb = peak_kb / 1024.0;
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
-    long peak = e2e::ProcStatusKb(program.pid(), "VmHWM");
-    long server = e2e::ProcStatusKb(x.server_pid(), "VmRSS");
-    s.memory_mb = (peak + std::max(0L, server - server_before)) / 1024.0;
 
     if (p.step) {
         for (KeySym k : p.stop) x.TypeKeysym(k);
@@ -199,10 +217,11 @@ int main(int argc, char** argv) {
         feh.push_back(frames_dir + name);
     }
     const std::vector<Program> programs = {
-        {"floor", {argv[4]}, 0, {}, 0, XK_Escape},
-        {"kerrowind", {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
-        {"gifview", {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
-        {"feh", feh, 0, {XK_h}, XK_Right, XK_Escape},
+        {"floor", "floor", {argv[4]}, 0, {}, 0, XK_Escape},
+        {"kerrowind", "kerrowind (X11 layer)", {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"sdl", "kerrowind (SDL layer)", {"env", "SDL_VIDEODRIVER=x11", argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"gifview", "gifview", {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
+        {"feh", "feh", feh, 0, {XK_h}, XK_Right, XK_Escape},
     };
 
     std::map<std::string, std::array<std::vector<double>, 4>> results;
@@ -227,36 +246,56 @@ int main(int argc, char** argv) {
     }
     const double delay_ms = Summarise(delays).median;
 
-    const char* measures[] = {"frame 0 on screen", "peak memory + X server", "step key to picture",
-                              "quit key to gone"};
     const char* units[] = {"ms", "MB", "ms", "ms"};
-    std::printf("\n%d runs each, medians (min-max)\n\n", runs);
-    std::printf("| measure | floor | kerrowind | gifview | feh | kerrowind / floor |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (int m = 0; m < 4; ++m) {
-        Stat f = Summarise(results["floor"][m]), k = Summarise(results["kerrowind"][m]);
-        char ratio[32] = "-";
-        if (f.valid && k.valid && f.median > 0) std::snprintf(ratio, sizeof ratio, "%.2f", k.median / f.median);
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", measures[m], Cell(f, units[m]).c_str(),
-                    Cell(k, units[m]).c_str(), Cell(Summarise(results["gifview"][m]), units[m]).c_str(),
-                    Cell(Summarise(results["feh"][m]), units[m]).c_str(), ratio);
+    std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same runs\n\n", runs);
+    std::printf("| program | frame 0 on screen | / floor | memory | / floor | step key to picture | quit key to gone |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    const Stat f0 = Summarise(results["floor"][0]), fm = Summarise(results["floor"][1]);
+    auto ratio = [](const Stat& a, const Stat& b) {
+        char buf[32] = "-";
+        if (a.valid && b.valid && b.median > 0) std::snprintf(buf, sizeof buf, "%.2f", a.median / b.median);
+        return std::string(buf);
+    };
+    for (const Program& p : programs) {
+        const auto& r = results[p.name];
+        Stat st[4];
+        for (int m = 0; m < 4; ++m) st[m] = Summarise(r[m]);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", p.label.c_str(), Cell(st[0], units[0]).c_str(),
+                    ratio(st[0], f0).c_str(), Cell(st[1], units[1]).c_str(), ratio(st[1], fm).c_str(),
+                    Cell(st[2], units[2]).c_str(), Cell(st[3], units[3]).c_str());
     }
 
-    Stat f0 = Summarise(results["floor"][0]), k0 = Summarise(results["kerrowind"][0]);
-    Stat g0 = Summarise(results["gifview"][0]), h0 = Summarise(results["feh"][0]);
-    Stat fm = Summarise(results["floor"][1]), km = Summarise(results["kerrowind"][1]);
-    Stat gm = Summarise(results["gifview"][1]);
-    Stat ks = Summarise(results["kerrowind"][2]), kq = Summarise(results["kerrowind"][3]);
+    // Start-up has two modes on some machines (fresh memory is slow to come by in some
+    // launches): split each program's times at the widest gap when that gap is wide.
+    std::printf("\nStart-up modes (split at the widest gap between sorted times, when over 10 ms)\n\n");
+    std::printf("| program | fast runs | fast median | slow runs | slow median |\n|---|---|---|---|---|\n");
+    for (const Program& p : programs) {
+        std::vector<double> v = results[p.name][0];
+        std::sort(v.begin(), v.end());
+        std::size_t split = v.size();
+        double widest = 10.0;
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            if (v[i] - v[i - 1] > widest) widest = v[i] - v[i - 1], split = i;
+        }
+        const Stat fast = Summarise({v.begin(), v.begin() + static_cast<long>(split)});
+        const Stat slow = Summarise({v.begin() + static_cast<long>(split), v.end()});
+        std::printf("| %s | %zu | %s | %zu | %s |\n", p.label.c_str(), split, Cell(fast, "ms").c_str(),
+                    v.size() - split, Cell(slow, "ms").c_str());
+    }
+
+    const Stat k0 = Summarise(results["kerrowind"][0]), km = Summarise(results["kerrowind"][1]);
+    const Stat g0 = Summarise(results["gifview"][0]), h0 = Summarise(results["feh"][0]);
+    const Stat ks = Summarise(results["kerrowind"][2]), kq = Summarise(results["kerrowind"][3]);
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
-    std::printf("\nBudgets (one pass at the starting pace counts %.2f ms of delay)\n\n", delay_ms);
+    std::printf("\nBudgets for the X11 layer (one pass at the starting pace counts %.2f ms of delay)\n\n", delay_ms);
     std::printf("| budget | measured | verdict |\n|---|---|---|\n");
-    std::printf("| frame 0 <= 1.3 x floor, ahead of gifview and feh | %.2f x floor | %s |\n",
-                k0.median / f0.median,
-                verdict(k0.median <= 1.3 * f0.median && k0.median < g0.median && k0.median < h0.median));
-    std::printf("| memory <= 1.1 x floor, below gifview | %.2f x floor | %s |\n", km.median / fm.median,
-                verdict(km.median <= 1.1 * fm.median && km.median < gm.median));
-    std::printf("| step <= one pass + 1 ms (%.2f ms) | %.2f ms | %s |\n", delay_ms + 1.5, ks.median,
-                verdict(ks.median <= delay_ms + 1.5));
-    std::printf("| quit <= 5 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 5.0));
+    std::printf("| frame 0 <= 1.1 x floor, ahead of gifview and feh | %.2f x floor; %.1f / %.1f / %.1f ms | %s |\n",
+                k0.median / f0.median, k0.median, g0.median, h0.median,
+                verdict(k0.median <= 1.1 * f0.median && k0.median < g0.median && k0.median < h0.median));
+    std::printf("| memory <= 1.05 x floor | %.3f x floor | %s |\n", km.median / fm.median,
+                verdict(km.median <= 1.05 * fm.median));
+    std::printf("| step <= one pass + 0.5 ms (%.2f ms) | %.2f ms | %s |\n", delay_ms + 0.15 + 0.5, ks.median,
+                verdict(ks.median <= delay_ms + 0.15 + 0.5));
+    std::printf("| quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
     return 0;
 }

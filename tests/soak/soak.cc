@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kTitle[] =
     "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit";
-constexpr int kDoubleClickGapMs = 700;  // SDL's double-click time is 500 ms
+constexpr int kDoubleClickGapMs = 700;  // the double-click time is 500 ms
 
 class Storm {
   public:
