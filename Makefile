@@ -12,7 +12,7 @@ BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
-TEST_PACKAGES := xvfb xdotool clang libclang-rt-14-dev valgrind \
+TEST_PACKAGES := xvfb xdotool weston clang libclang-rt-14-dev valgrind \
 	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db
 # The benchmark's own library and its peers.
 BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick

@@ -1,6 +1,6 @@
 // Picks the window layer. The X11 layer is built in and opens with the fewest libraries; the
-// SDL layer lives in a module of its own so that SDL's libraries are loaded only on displays
-// that need them.
+// Wayland and SDL layers live in modules of their own, so that their libraries are loaded only
+// where they are needed.
 #include "app/window_layer.h"
 
 #include <dlfcn.h>
@@ -13,8 +13,6 @@
 namespace kerrowind {
 namespace {
 
-using OpenSdlWindow = decltype(&kerrowind_open_sdl_window);
-
 /// The folder the running executable lives in, with a trailing slash.
 std::string ExecutableFolder() {
     char path[4096];
@@ -24,29 +22,36 @@ std::string ExecutableFolder() {
     return folder.substr(0, folder.rfind('/') + 1);
 }
 
-/// Loads the SDL layer's module from beside the executable (a build tree) or from where it is
-/// installed, relative to the executable, so an installed copy never loads another's module.
-std::unique_ptr<ViewerWindow> OpenSdlLayer(const char* driver, std::string* err) {
+/// Loads a window layer's module (`name` is "sdl" or "wayland") from beside the executable (a
+/// build tree) or from where it is installed, relative to the executable, so an installed copy
+/// never loads another's module; returns its entry point `symbol`, or null with `err` set.
+void* LoadLayer(const std::string& name, const char* symbol, std::string* err) {
     const std::string folder = ExecutableFolder();
-    void* module = nullptr;
-    std::string why;
-    for (const char* place : {"", KERROWIND_SDL_MODULE_FROM_BIN "/"}) {
-        const std::string file = folder + place + "kerrowind-sdl.so";
+    const std::string file_name = "kerrowind-" + name + ".so";
+    std::string why = file_name + " not found";
+    for (const char* place : {"", KERROWIND_MODULE_FROM_BIN "/"}) {
+        const std::string file = folder + place + file_name;
         if (access(file.c_str(), F_OK) != 0) continue;
-        module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module) break;
+        if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void* entry = dlsym(module, symbol)) return entry;
+        }
         why = dlerror();
+        break;
     }
-    if (!module) {
-        *err = "cannot load the SDL window layer: " + (why.empty() ? "kerrowind-sdl.so not found" : why);
-        return nullptr;
-    }
-    auto open = reinterpret_cast<OpenSdlWindow>(dlsym(module, "kerrowind_open_sdl_window"));
-    if (!open) {
-        *err = "cannot load the SDL window layer: " + std::string(dlerror());
-        return nullptr;
-    }
-    return std::unique_ptr<ViewerWindow>(open(driver, err));
+    *err = "cannot load the " + name + " window layer: " + why;
+    return nullptr;
+}
+
+std::unique_ptr<ViewerWindow> OpenSdlLayer(const char* driver, std::string* err) {
+    auto open = reinterpret_cast<decltype(&kerrowind_open_sdl_window)>(
+        LoadLayer("sdl", "kerrowind_open_sdl_window", err));
+    return std::unique_ptr<ViewerWindow>(open ? open(driver, err) : nullptr);
+}
+
+std::unique_ptr<ViewerWindow> OpenWaylandLayer(std::string* err) {
+    auto open = reinterpret_cast<decltype(&kerrowind_open_wayland_window)>(
+        LoadLayer("wayland", "kerrowind_open_wayland_window", err));
+    return std::unique_ptr<ViewerWindow>(open ? open(err) : nullptr);
 }
 
 bool IsSet(const char* name) {
@@ -59,9 +64,10 @@ bool IsSet(const char* name) {
 std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err) {
     // A driver named for SDL (as the tests name its dummy driver) is a request for SDL.
     if (IsSet("SDL_VIDEODRIVER")) return OpenSdlLayer(nullptr, err);
+    // With both an X display and a Wayland compositor (XWayland), the X11 layer: it starts
+    // faster and holds less, and X delivers the same input.
     if (IsSet("DISPLAY")) return X11Window::Open(err);
-    // Left to itself SDL would fall back to drivers that draw nowhere and play unseen.
-    if (IsSet("WAYLAND_DISPLAY")) return OpenSdlLayer("wayland", err);
+    if (IsSet("WAYLAND_DISPLAY")) return OpenWaylandLayer(err);
     *err = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
 }

@@ -1,5 +1,6 @@
 // Which window layer draws the main window, and opening it. The X11 layer serves every X
-// display (XWayland included); the SDL layer, loaded only when needed, serves the rest.
+// display (XWayland included); the Wayland layer a Wayland session without X; the SDL layer
+// whatever SDL_VIDEODRIVER names. The last two are modules, loaded only when needed.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,10 @@ namespace kerrowind {
 std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err);
 
 }  // namespace kerrowind
+
+/// The Wayland layer's entry point: a window the caller owns, or null with `err` set to one
+/// line.
+extern "C" kerrowind::ViewerWindow* kerrowind_open_wayland_window(std::string* err);
 
 /// The SDL layer's entry point. `driver` names SDL's video driver, or is null to leave the
 /// choice to SDL (and SDL_VIDEODRIVER). Returns a window the caller owns, or null with `err`

@@ -4,10 +4,12 @@
 # benchmark). Does nothing when every package is already there; uses sudo when not root.
 set -eu
 
-# The build configures its tests too, so GoogleTest and the X headers are part of it.
+# The build configures its tests too, so GoogleTest and the X headers are part of it. The
+# Wayland layer's title bar is drawn by a libdecor plugin where the compositor does not draw it.
 packages="cmake ninja-build g++ pkg-config make
 libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev
-libgtest-dev libx11-dev libxtst-dev"
+libgtest-dev libx11-dev libxext-dev libxtst-dev
+libwayland-dev libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
 
 missing=""
 for p in $packages "$@"; do

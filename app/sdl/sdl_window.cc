@@ -27,7 +27,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string* err) {
     SDL_ShowWindow(self->window_.get());
     self->surface_ = SDL_GetWindowSurface(self->window_.get());
     if (!self->surface_) {
-        *err = std::string("cannot draw in the window: ") + SDL_GetError();
+        // Some of SDL's drivers (its Wayland driver among them) have no plain framebuffer and
+        // fail here without saying why.
+        const std::string why = SDL_GetError();
+        *err = "cannot draw in the window: " +
+               (why.empty() ? std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " driver offers no window surface" : why);
         return nullptr;
     }
     self->PaintPictureArea();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/picture_area.h"
+#include "app/pointer_input.h"
 #include "input/input_event.h"
 
 namespace kerrowind {
@@ -26,8 +26,7 @@ class X11Input {
     void Translate(const XEvent& event, std::vector<InputEvent>* out);
 
   private:
-    bool left_pressed_inside_ = false;
-    picture_area::DoubleClickRule double_click_;
+    PointerInput pointer_;
 };
 
 }  // namespace kerrowind

@@ -192,12 +192,20 @@ std::pair<int, std::string> RunViewer(const std::string& environment) {
 }
 
 TEST(StartupTest, WithoutADisplayItSaysSoInOneLineAndFails) {
-    for (const char* environment : {"-u DISPLAY", "DISPLAY=:4093"}) {
+    // No display at all, an X display that is not there, a Wayland compositor that is not
+    // there, and SDL asked for a driver that cannot draw here.
+    for (const char* environment : {"-u DISPLAY", "DISPLAY=:4093", "-u DISPLAY WAYLAND_DISPLAY=kerrowind-none",
+                                    "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp"}) {
         SCOPED_TRACE(environment);
         auto [code, output] = RunViewer(environment);
         EXPECT_EQ(code, 1);
         EXPECT_EQ(output.rfind("kerrowind: ", 0), 0u) << output;
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        // The line ends with its reason, never with an empty one after a colon.
+        const std::string line = output.substr(0, output.find('\n'));
+        ASSERT_FALSE(line.empty());
+        EXPECT_NE(line.back(), ' ') << output;
+        EXPECT_NE(line.back(), ':') << output;
     }
 }
 

@@ -35,7 +35,8 @@ void IgnoreXErrors() {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
-bool Process::Start(const std::vector<std::string>& argv, const std::string& display) {
+bool Process::Start(const std::vector<std::string>& argv, const std::string& display,
+                    const std::vector<std::string>& environment) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -43,6 +44,14 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& dis
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        for (const std::string& e : environment) {
+            if (e[0] == '-') {
+                unsetenv(e.c_str() + 1);
+            } else {
+                const auto eq = e.find('=');
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+        }
         int null = open("/dev/null", O_RDWR);
         if (null >= 0) dup2(null, STDIN_FILENO);
         execvp(args[0], args.data());

@@ -15,8 +15,10 @@ namespace e2e {
 class Process {
   public:
     Process() = default;
-    /// Starts `argv` with DISPLAY set to `display` (when not empty).
-    bool Start(const std::vector<std::string>& argv, const std::string& display);
+    /// Starts `argv` with DISPLAY set to `display` (when not empty), then each of
+    /// `environment`'s "NAME=VALUE" set and each "-NAME" unset.
+    bool Start(const std::vector<std::string>& argv, const std::string& display,
+               const std::vector<std::string>& environment = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -26,7 +26,10 @@ deb=$(ls "$work"/package/kerrowind_*.deb)
 (cd "$work/stage" && find . -type f | sed 's|^\./|/|' | sort) >"$work/installed"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort >"$work/packaged"
 diff -u "$work/installed" "$work/packaged" || { echo "the package's files differ from the install"; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q libsdl2 || { echo "no run-time dependency on SDL2"; exit 1; }
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libsdl2 libx11 libxext libwayland-client libdecor-0-0 libdecor-0-plugin-1; do
+    printf '%s' "$depends" | grep -q "$needed" || { echo "no run-time dependency on $needed: $depends"; exit 1; }
+done
 
 status=0
 report=$(lintian --fail-on error "$deb" 2>&1) || status=$?

@@ -1,0 +1,35 @@
+// Pointer input as every window layer turns it into the program's events, from positions in
+// client pixels: what counts as a move, a click and a double-click.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/picture_area.h"
+#include "input/input_event.h"
+
+namespace kerrowind {
+
+class PointerInput {
+  public:
+    /// The pointer at client (x, y). A move reaches the program over the picture's inside,
+    /// and from anywhere while a button is held (the window keeps the pointer then).
+    static void Moved(int x, int y, bool button_held, std::vector<InputEvent>* out);
+
+    /// The left button went down at client (x, y), at `time_ms` on the platform's millisecond
+    /// clock. The second press of a double-click is the double-click.
+    void LeftPressed(std::uint32_t time_ms, int x, int y, std::vector<InputEvent>* out);
+
+    /// The left button came up at client (x, y): a click when it went down over the inside
+    /// too, and was not the second press of a double-click.
+    void LeftReleased(int x, int y, std::vector<InputEvent>* out);
+
+  private:
+    bool left_pressed_inside_ = false;
+    picture_area::DoubleClickRule double_click_;
+};
+
+/// A typed character: its code when it has one of a single byte (no command key is beyond).
+void AppendCharacter(std::uint32_t code_point, std::vector<InputEvent>* out);
+
+}  // namespace kerrowind

@@ -1,0 +1,372 @@
+// The main window on Wayland. Two buffers take turns: the compositor may hold one while the
+// other gets the next picture, and the pace never waits for the compositor's repaint (a picture
+// it has not taken yet is simply replaced by a newer one).
+#include "app/wayland/wayland_window.h"
+
+#include <libdecor.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-cursor.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kerrowind {
+namespace {
+
+namespace pa = picture_area;
+
+constexpr int kStride = pa::kClientWidth * 4;
+constexpr std::size_t kBufferBytes = static_cast<std::size_t>(kStride) * pa::kClientHeight;
+
+std::uint64_t NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+}
+
+/// What libwayland last wrote to its log, which would otherwise go to stderr beside the
+/// program's own one line.
+std::string wayland_log;
+
+void OnWaylandLog(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    wayland_log = text;
+    if (wayland_log.rfind("error: ", 0) == 0) wayland_log.erase(0, 7);
+    while (!wayland_log.empty() && (wayland_log.back() == '\n' || wayland_log.back() == ' ')) wayland_log.pop_back();
+}
+
+/// What libdecor reported last; it reports through a callback with no place for our state.
+std::string decor_error;
+
+void OnDecorError(libdecor*, libdecor_error, const char* message) {
+    decor_error = message ? message : "unknown libdecor error";
+}
+
+libdecor_interface decor_interface = [] {
+    libdecor_interface i{};
+    i.error = OnDecorError;
+    return i;
+}();
+
+/// The connection is gone or broken: nothing more can be shown or read.
+[[noreturn]] void LostCompositor(wl_display* display) {
+    const int error = wl_display_get_error(display);
+    std::fprintf(stderr, "kerrowind: lost the Wayland compositor: %s\n",
+                 !decor_error.empty() ? decor_error.c_str() : std::strerror(error ? error : EPIPE));
+    std::_Exit(1);
+}
+
+void FillRect(std::uint32_t* pixels, const pa::FilledRect& r) {
+    const int x1 = std::min(r.x + r.width, pa::kClientWidth), y1 = std::min(r.y + r.height, pa::kClientHeight);
+    for (int y = r.y; y < y1; ++y) std::fill(pixels + y * pa::kClientWidth + r.x, pixels + y * pa::kClientWidth + x1, r.rgb);
+}
+
+}  // namespace
+
+std::unique_ptr<WaylandWindow> WaylandWindow::Open(std::string* err) {
+    wl_log_set_handler_client(OnWaylandLog);
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        *err = std::string("cannot connect to the Wayland compositor ") + (name ? name : "wayland-0") +
+               ": " + (wayland_log.empty() ? std::strerror(errno) : wayland_log);
+        return nullptr;
+    }
+    std::unique_ptr<WaylandWindow> self(new WaylandWindow(display));
+    if (!self->Create(err)) return nullptr;
+    return self;
+}
+
+bool WaylandWindow::Create(std::string* err) {
+    static const wl_registry_listener registry_listener{OnGlobal, OnGlobalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &registry_listener, this);
+    if (wl_display_roundtrip(display_) < 0) {
+        *err = "the Wayland compositor did not answer";
+        return false;
+    }
+    if (!compositor_ || !shm_) {
+        *err = std::string("the Wayland compositor offers no ") + (compositor_ ? "wl_shm" : "wl_compositor");
+        return false;
+    }
+    if (!CreateBuffers(err)) return false;
+    surface_ = wl_compositor_create_surface(compositor_);
+    cursor_theme_ = wl_cursor_theme_load(nullptr, 24, shm_);
+    cursor_surface_ = wl_compositor_create_surface(compositor_);
+
+    decor_ = libdecor_new(display_, &decor_interface);
+    if (!decor_) {
+        *err = "cannot start libdecor for the window's title bar";
+        return false;
+    }
+    static libdecor_frame_interface frame_interface = [] {
+        libdecor_frame_interface i{};
+        i.configure = OnConfigure;
+        i.close = OnClose;
+        i.commit = OnCommit;
+        i.dismiss_popup = OnDismissPopup;
+        return i;
+    }();
+    frame_ = libdecor_decorate(decor_, surface_, &frame_interface, this);
+    if (!frame_) {
+        *err = "cannot decorate the window: " + (decor_error.empty() ? std::string("libdecor refused") : decor_error);
+        return false;
+    }
+    libdecor_frame_set_title(frame_, kWindowTitle);
+    // The desktop finds the icon through the desktop entry of the same name.
+    libdecor_frame_set_app_id(frame_, "kerrowind");
+    // Not resizable: the client size is both the least and the most the window may have.
+    libdecor_frame_set_min_content_size(frame_, pa::kClientWidth, pa::kClientHeight);
+    libdecor_frame_set_max_content_size(frame_, pa::kClientWidth, pa::kClientHeight);
+    libdecor_frame_unset_capabilities(
+        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+    libdecor_frame_map(frame_);
+    if (!decor_error.empty()) {
+        *err = "cannot show the window: " + decor_error;
+        return false;
+    }
+    wl_display_flush(display_);
+    return true;
+}
+
+bool WaylandWindow::CreateBuffers(std::string* err) {
+    const int fd = memfd_create("kerrowind", MFD_CLOEXEC);
+    pool_bytes_ = kBufferBytes * buffers_.size();
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(pool_bytes_)) != 0) {
+        *err = std::string("cannot make the window's picture buffers: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    pool_memory_ = mmap(nullptr, pool_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pool_memory_ == MAP_FAILED) {
+        pool_memory_ = nullptr;
+        close(fd);
+        *err = std::string("cannot map the window's picture buffers: ") + std::strerror(errno);
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(pool_bytes_));
+    static const wl_buffer_listener buffer_listener{OnBufferRelease};
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+        Buffer& b = buffers_[i];
+        // XRGB8888 words are the frames' 0x00RRGGBB words, so pictures are copied, not converted.
+        b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * kBufferBytes), pa::kClientWidth,
+                                             pa::kClientHeight, kStride, WL_SHM_FORMAT_XRGB8888);
+        b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * kBufferBytes);
+        wl_buffer_add_listener(b.buffer, &buffer_listener, this);
+        for (const pa::FilledRect& r : pa::kBackground) FillRect(b.pixels, r);
+    }
+    wl_shm_pool_destroy(pool);  // the buffers keep the memory
+    close(fd);
+    return true;
+}
+
+WaylandWindow::~WaylandWindow() {
+    if (frame_) libdecor_frame_unref(frame_);
+    if (decor_) libdecor_unref(decor_);
+    for (Buffer& b : buffers_) {
+        if (b.buffer) wl_buffer_destroy(b.buffer);
+    }
+    if (pool_memory_) munmap(pool_memory_, pool_bytes_);
+    if (cursor_surface_) wl_surface_destroy(cursor_surface_);
+    if (cursor_theme_) wl_cursor_theme_destroy(cursor_theme_);
+    if (surface_) wl_surface_destroy(surface_);
+    if (pointer_) wl_pointer_destroy(pointer_);
+    if (keyboard_) wl_keyboard_destroy(keyboard_);
+    if (seat_) wl_seat_destroy(seat_);
+    if (shm_) wl_shm_destroy(shm_);
+    if (compositor_) wl_compositor_destroy(compositor_);
+    if (registry_) wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
+}
+
+void WaylandWindow::SetCurrentPicture(const Picture& picture) {
+    Picture1.current = &picture;
+    // Nothing may be shown before the compositor's first configure; it is on its way since the
+    // window was mapped, so frame 0 waits for it here rather than for the next pump.
+    while (!configured_) {
+        if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
+    }
+    Present();
+}
+
+void WaylandWindow::Present() {
+    if (!configured_) return;
+    auto free = std::find_if(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return !b.busy; });
+    if (free == buffers_.end()) {
+        present_waiting_ = true;
+        return;
+    }
+    present_waiting_ = false;
+    const Picture* picture = Picture1.current;
+    if (picture && free->shows != picture) {
+        // Unscaled at the inside's top-left, clipped to what the window shows of the inside.
+        const int width = std::min(picture->width, pa::kVisibleInsideWidth);
+        const int height = std::min(picture->height, pa::kVisibleInsideHeight);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(free->pixels + (pa::kInsideTop + y) * pa::kClientWidth + pa::kInsideLeft,
+                        &picture->pixels[y * picture->width], static_cast<std::size_t>(width) * 4);
+        }
+        free->shows = picture;
+    }
+    wl_surface_attach(surface_, free->buffer, 0, 0);
+    wl_surface_damage(surface_, 0, 0, pa::kClientWidth, pa::kClientHeight);
+    wl_surface_commit(surface_);
+    free->busy = true;
+    wl_display_flush(display_);
+}
+
+bool WaylandWindow::PumpEvents(PlaybackState& state) {
+    // Without waiting: reads what has arrived and runs the listeners, which queue input.
+    if (libdecor_dispatch(decor_, 0) < 0 || !decor_error.empty()) LostCompositor(display_);
+    input_.Repeat(NowMs(), &pending_);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        if (Dispatch(state, pending_[i]) == Outcome::kQuit) return false;
+    }
+    pending_.clear();
+    return !closing_;
+}
+
+void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                             std::uint32_t version) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    const std::string_view which(interface);
+    if (which == wl_compositor_interface.name) {
+        self->compositor_ = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+    } else if (which == wl_shm_interface.name) {
+        self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (which == wl_seat_interface.name && !self->seat_) {
+        static const wl_seat_listener seat_listener{OnSeatCapabilities, OnSeatName};
+        self->seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+        wl_seat_add_listener(self->seat_, &seat_listener, self);
+    }
+}
+
+void WaylandWindow::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !self->pointer_) {
+        self->pointer_ = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(self->pointer_, &kPointerListener, self);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !self->keyboard_) {
+        self->keyboard_ = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(self->keyboard_, &kKeyboardListener, self);
+    }
+}
+
+void WaylandWindow::OnBufferRelease(void* data, wl_buffer* buffer) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    for (Buffer& b : self->buffers_) {
+        if (b.buffer == buffer) b.busy = false;
+    }
+    if (self->present_waiting_) self->Present();
+}
+
+void WaylandWindow::OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    libdecor_state* state = libdecor_state_new(pa::kClientWidth, pa::kClientHeight);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+    self->configured_ = true;
+    self->Present();
+}
+
+void WaylandWindow::OnClose(libdecor_frame*, void* data) {
+    // The title bar's close button: input queued before it still acts, then the program ends.
+    static_cast<WaylandWindow*>(data)->closing_ = true;
+}
+
+void WaylandWindow::OnCommit(libdecor_frame*, void* data) {
+    wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
+}
+
+const wl_pointer_listener WaylandWindow::kPointerListener = {
+    // enter
+    [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        self->pointer_over_window_ = surface == self->surface_;
+        if (!self->pointer_over_window_) return;  // the title bar is libdecor's
+        if (self->cursor_theme_) {
+            if (wl_cursor* cursor = wl_cursor_theme_get_cursor(self->cursor_theme_, "left_ptr")) {
+                wl_cursor_image* image = cursor->images[0];
+                wl_surface_attach(self->cursor_surface_, wl_cursor_image_get_buffer(image), 0, 0);
+                wl_surface_damage(self->cursor_surface_, 0, 0, static_cast<std::int32_t>(image->width),
+                                  static_cast<std::int32_t>(image->height));
+                wl_surface_commit(self->cursor_surface_);
+                wl_pointer_set_cursor(pointer, serial, self->cursor_surface_, static_cast<std::int32_t>(image->hotspot_x),
+                                      static_cast<std::int32_t>(image->hotspot_y));
+            }
+        }
+        self->input_.PointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y), &self->pending_);
+    },
+    // leave
+    [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        if (surface == self->surface_) self->pointer_over_window_ = false;
+    },
+    // motion
+    [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        if (self->pointer_over_window_) {
+            self->input_.PointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y), &self->pending_);
+        }
+    },
+    // button
+    [](void* data, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button, std::uint32_t state) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        if (self->pointer_over_window_) {
+            self->input_.Button(time, button, state == WL_POINTER_BUTTON_STATE_PRESSED, &self->pending_);
+        }
+    },
+    // axis, frame, axis_source, axis_stop, axis_discrete, axis_value120
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+    [](void*, wl_pointer*) {},
+    [](void*, wl_pointer*, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+};
+
+const wl_keyboard_listener WaylandWindow::kKeyboardListener = {
+    // keymap
+    [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+            void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (text != MAP_FAILED) {
+                self->input_.SetKeymap(static_cast<const char*>(text));
+                munmap(text, size);
+            }
+        }
+        close(fd);
+    },
+    // enter
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
+    // leave
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+        static_cast<WaylandWindow*>(data)->input_.KeyboardLeft();
+    },
+    // key
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        self->input_.Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED, NowMs(), &self->pending_);
+    },
+    // modifiers
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+       std::uint32_t locked, std::uint32_t group) {
+        static_cast<WaylandWindow*>(data)->input_.Modifiers(depressed, latched, locked, group);
+    },
+    // repeat_info
+    [](void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+        static_cast<WaylandWindow*>(data)->input_.RepeatInfo(rate, delay);
+    },
+};
+
+}  // namespace kerrowind

@@ -1,0 +1,95 @@
+// The window layer on Wayland, for a session without X: libwayland-client for the window,
+// libdecor for its title bar (drawn by the compositor where it can, by a libdecor plugin
+// where it cannot), xkbcommon for the keys. Pictures go into shared-memory buffers (wl_shm),
+// so nothing needs a GPU.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/picture_area.h"
+#include "app/wayland/wayland_input.h"
+#include "playback/frame_loop.h"
+
+struct libdecor;
+struct libdecor_frame;
+struct libdecor_configuration;
+struct wl_cursor_theme;
+
+namespace kerrowind {
+
+class WaylandWindow final : public ViewerWindow {
+  public:
+    /// Connects to the compositor named by WAYLAND_DISPLAY, then creates and maps the window.
+    /// On failure returns null and sets `err` to one line.
+    static std::unique_ptr<WaylandWindow> Open(std::string* err);
+    ~WaylandWindow() override;
+    WaylandWindow(const WaylandWindow&) = delete;
+    WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+    void SetCurrentPicture(const Picture& picture) override;
+    bool PumpEvents(PlaybackState& state) override;
+
+  private:
+    /// One buffer the size of the client area, in the shared pool.
+    struct Buffer {
+        wl_buffer* buffer = nullptr;
+        std::uint32_t* pixels = nullptr;
+        bool busy = false;  // the compositor holds it
+        const Picture* shows = nullptr;
+    };
+
+    explicit WaylandWindow(wl_display* display) : display_(display) {}
+    bool Create(std::string* err);
+    bool CreateBuffers(std::string* err);
+    /// Puts the current picture (or the background alone) on screen through a buffer the
+    /// compositor does not hold. With none free, the next release puts the newest picture.
+    void Present();
+
+    // Listeners.
+    static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                         std::uint32_t version);
+    static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+    static void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
+    static void OnSeatName(void*, wl_seat*, const char*) {}
+    static void OnBufferRelease(void* data, wl_buffer* buffer);
+    static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+    static void OnClose(libdecor_frame* frame, void* data);
+    static void OnCommit(libdecor_frame* frame, void* data);
+    static void OnDismissPopup(libdecor_frame*, const char*, void*) {}
+
+    static const wl_pointer_listener kPointerListener;
+    static const wl_keyboard_listener kKeyboardListener;
+
+    wl_display* display_;
+    wl_registry* registry_ = nullptr;
+    wl_compositor* compositor_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
+    wl_surface* surface_ = nullptr;
+    libdecor* decor_ = nullptr;
+    libdecor_frame* frame_ = nullptr;
+    wl_cursor_theme* cursor_theme_ = nullptr;
+    wl_surface* cursor_surface_ = nullptr;
+
+    std::array<Buffer, 2> buffers_{};
+    void* pool_memory_ = nullptr;
+    std::size_t pool_bytes_ = 0;
+    bool configured_ = false;
+    bool present_waiting_ = false;
+
+    picture_area::PictureArea Picture1;
+    bool pointer_over_window_ = false;  // over our surface rather than the title bar's
+    bool closing_ = false;
+    WaylandInput input_;
+    std::vector<InputEvent> pending_;
+};
+
+}  // namespace kerrowind

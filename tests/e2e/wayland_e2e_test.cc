@@ -1,0 +1,156 @@
+// The real viewer on a Wayland compositor with no X server of its own to use: weston, nested in
+// Xvfb. The viewer's window is found in weston's output by its sunken border; the operator
+// drives it through weston's X window with xdotool.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <optional>
+#include <set>
+
+#include "wayland_session.h"
+
+namespace {
+
+constexpr int kOutputWidth = e2e::WestonSession::kOutputWidth, kOutputHeight = e2e::WestonSession::kOutputHeight;
+constexpr int kClientWidth = 512;
+constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
+
+using Pixels = std::vector<std::uint32_t>;
+
+struct Point {
+    int x, y;
+};
+
+class WaylandViewerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        e2e::IgnoreXErrors();
+        std::string err;
+        ASSERT_TRUE(weston_.Start(&err)) << err;
+        ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, "", weston_.ClientEnvironment()));
+        for (int i = 0; i < 300 && !origin_; ++i) {
+            origin_ = FindWindow();
+            if (!origin_) e2e::SleepMs(50);
+        }
+        ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on weston";
+        weston_.Focus();
+    }
+
+    /// The client area's top-left in weston's output: where the outer border's top line, a run
+    /// of the shadow colour the client area's width less one, has the inner line below it.
+    std::optional<Point> FindWindow() const {
+        const Pixels all = weston_.x().Capture(weston_.output(), kOutputWidth, kOutputHeight);
+        if (all.empty()) return std::nullopt;
+        for (int y = 0; y + 1 < kOutputHeight; ++y) {
+            int run = 0;
+            for (int x = 0; x < kOutputWidth; ++x) {
+                run = all[y * kOutputWidth + x] == kShadow ? run + 1 : 0;
+                if (run == kClientWidth - 1) {
+                    const int left = x - run + 1;
+                    if (all[(y + 1) * kOutputWidth + left + 1] == kDarkShadow) return Point{left, y};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// The picture's right part. Weston draws the pointer into its output, so the part read
+    /// lies right of every place the tests put the pointer on the picture.
+    Pixels Capture() const {
+        return weston_.x().Capture(weston_.output(), origin_->x + 290, origin_->y + 20, 200, 340);
+    }
+
+    Pixels WaitForStill() {
+        Pixels previous = Capture();
+        for (int i = 0; i < 60; ++i) {
+            e2e::SleepMs(150);
+            Pixels now = Capture();
+            if (now == previous) return now;
+            previous = now;
+        }
+        ADD_FAILURE() << "the picture never came to rest";
+        return previous;
+    }
+
+    bool KeepsChanging() {
+        std::set<Pixels> seen{Capture()};
+        for (int i = 0; i < 200 && seen.size() < 4; ++i) {
+            e2e::SleepMs(25);
+            seen.insert(Capture());
+        }
+        return seen.size() >= 4;
+    }
+
+    bool Do(const std::vector<std::string>& args) { return weston_.x().Xdotool(args); }
+    /// Moves the pointer to client position (x, y) of the viewer's window.
+    bool MoveTo(int x, int y) {
+        return Do({"mousemove", "--window", std::to_string(weston_.output()), std::to_string(origin_->x + x),
+                   std::to_string(origin_->y + y)});
+    }
+
+    bool EndsCleanly() {
+        int status = -1;
+        return viewer_.WaitForExit(10000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    e2e::WestonSession weston_;
+    e2e::Process viewer_;
+    std::optional<Point> origin_;
+};
+
+TEST_F(WaylandViewerTest, OpensWithItsTitleBarAndAnimates) {
+    // The title bar above the client area is not the desktop's background: something drew it.
+    const Pixels bar = weston_.x().Capture(weston_.output(), origin_->x, origin_->y - 20, kClientWidth, 1);
+    ASSERT_FALSE(bar.empty());
+    EXPECT_GT(std::set<std::uint32_t>(bar.begin(), bar.end()).size(), 1u);
+    EXPECT_TRUE(KeepsChanging());
+    EXPECT_TRUE(viewer_.running());
+}
+
+TEST_F(WaylandViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
+    ASSERT_TRUE(MoveTo(600, 300));  // off the window: the pace stays as it started
+    ASSERT_TRUE(Do({"key", "space"}));
+    const Pixels stopped = WaitForStill();
+
+    ASSERT_TRUE(Do({"key", "asterisk"}));
+    const Pixels ahead = WaitForStill();
+    EXPECT_NE(ahead, stopped);
+
+    ASSERT_TRUE(Do({"key", "slash"}));
+    EXPECT_EQ(WaitForStill(), stopped);
+
+    // Scrub mode: a click, then a move down steps ahead and a move up steps back.
+    ASSERT_TRUE(MoveTo(250, 60));
+    ASSERT_TRUE(Do({"click", "1"}));
+    EXPECT_EQ(WaitForStill(), stopped);
+    ASSERT_TRUE(MoveTo(250, 140));
+    EXPECT_EQ(WaitForStill(), ahead);
+    ASSERT_TRUE(MoveTo(250, 90));
+    EXPECT_EQ(WaitForStill(), stopped);
+
+    // The keypad's keys are the main keys: "+" on the keypad runs forward again.
+    ASSERT_TRUE(Do({"key", "KP_Add"}));
+    EXPECT_TRUE(KeepsChanging());
+    EXPECT_TRUE(viewer_.running());
+}
+
+TEST_F(WaylandViewerTest, EscapeEndsTheProcess) {
+    ASSERT_TRUE(Do({"key", "Escape"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+TEST_F(WaylandViewerTest, DoubleClickEndsTheProcess) {
+    ASSERT_TRUE(MoveTo(200, 100));
+    ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+TEST_F(WaylandViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
+    // libdecor's close button sits at the title bar's right end.
+    ASSERT_TRUE(MoveTo(kClientWidth - 16, -12));
+    ASSERT_TRUE(Do({"click", "1"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+}  // namespace

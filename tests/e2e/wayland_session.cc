@@ -1,0 +1,75 @@
+// Weston nested in Xvfb for the end-to-end tests. Waits here are bounds that keep a broken
+// run from hanging, never measurements.
+#include "wayland_session.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace e2e {
+
+bool WestonSession::Start(std::string* err) {
+    if (!x_.Start(err)) return false;
+    char dir[] = "/tmp/kerrowind-wayland-XXXXXX";
+    if (!mkdtemp(dir)) {
+        *err = "cannot make a runtime folder";
+        return false;
+    }
+    runtime_dir_ = dir;
+    socket_ = "kerrowind-test";
+    // The pixel renderer: no GPU, and what a client draws reaches the window unchanged.
+    if (!weston_.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
+                        "--width=" + std::to_string(kOutputWidth),
+                        "--height=" + std::to_string(kOutputHeight), "--idle-time=0"},
+                       x_.name(), {"XDG_RUNTIME_DIR=" + runtime_dir_, "-WAYLAND_DISPLAY"})) {
+        *err = "cannot start weston";
+        return false;
+    }
+    for (int i = 0; i < 500 && !(output_ = FindOutput()); ++i) SleepMs(20);
+    for (int i = 0; i < 500 && !std::filesystem::exists(runtime_dir_ + "/" + socket_); ++i) SleepMs(20);
+    if (!output_ || !std::filesystem::exists(runtime_dir_ + "/" + socket_)) {
+        *err = "weston did not come up on " + x_.name();
+        return false;
+    }
+    SleepMs(500);  // its desktop shell, a client of its own, draws the background
+    return true;
+}
+
+Window WestonSession::FindOutput() const {
+    // Weston names its window only in the UTF-8 property; it is the one top-level window here.
+    Window root, parent, found = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x_.display(), DefaultRootWindow(x_.display()), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(x_.display(), children[i], &attrs) && attrs.map_state == IsViewable &&
+            attrs.width == kOutputWidth && attrs.height == kOutputHeight) {
+            found = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void WestonSession::Focus() const {
+    XSetInputFocus(x_.display(), output_, RevertToParent, CurrentTime);
+    XSync(x_.display(), False);
+}
+
+WestonSession::~WestonSession() {
+    if (weston_.running()) {
+        int status = 0;
+        kill(weston_.pid(), SIGTERM);
+        weston_.WaitForExit(5000, &status);
+    }
+    if (!runtime_dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime_dir_, ignored);
+    }
+}
+
+}  // namespace e2e

@@ -1,0 +1,42 @@
+// End-to-end test support on Wayland: a weston compositor of the test's own, on a private
+// socket, drawing into its window on an Xvfb of its own (weston's x11 backend), so the test
+// drives it with xdotool and reads its pixels like any X window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace e2e {
+
+class WestonSession {
+  public:
+    /// The size of weston's output, its window on the X server.
+    static constexpr int kOutputWidth = 800, kOutputHeight = 600;
+
+    /// Starts Xvfb, then weston on it; on failure returns false and fills `err`.
+    bool Start(std::string* err);
+    ~WestonSession();
+
+    const XServer& x() const { return x_; }
+    /// Weston's own window on the X server: what its clients show is read from here.
+    Window output() const { return output_; }
+    /// What a client needs to reach this compositor and no X server.
+    std::vector<std::string> ClientEnvironment() const {
+        return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
+    }
+    /// Gives weston's window the X keyboard focus, so typed keys reach its clients.
+    void Focus() const;
+    pid_t compositor_pid() const { return weston_.pid(); }
+
+  private:
+    Window FindOutput() const;
+
+    XServer x_;
+    Process weston_;
+    std::string runtime_dir_, socket_;
+    Window output_ = 0;
+};
+
+}  // namespace e2e
