@@ -19,12 +19,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../tests/e2e/wayland_session.h"
 #include "../tests/e2e/x_session.h"
 #include "frames/frame_store.h"
 #include "playback/frame_delay.h"
@@ -44,6 +46,7 @@ void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); 
 struct Program {
     std::string name;
     std::string label;  // the row's name in the table
+    bool wayland;       // runs on weston rather than on a bare X server
     std::vector<std::string> argv;
     int offset;                   // where the picture's top-left sits in the window
     std::vector<KeySym> stop;     // keys that stop the animation, if it can be stepped
@@ -93,6 +96,36 @@ bool ShowsAFrame(const std::vector<std::uint32_t>& patch,
                  const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
     return std::any_of(frames.begin(), frames.end(),
                        [&](const kerrowind::Picture& f) { return MeanDifference(patch, f) < 12.0; });
+}
+
+/// The step and quit latencies of a program that is playing; `look` reads its patch.
+void StepAndQuit(const e2e::XServer& x, const Program& p, const std::function<std::vector<std::uint32_t>()>& look,
+                 e2e::Process& program, Sample& s) {
+    if (p.step) {
+        for (KeySym k : p.stop) x.TypeKeysym(k);
+        e2e::SleepMs(400);
+        const auto before = look();
+        const auto t = Clock::now();
+        x.TypeKeysym(p.step);
+        while (MsSince(t) < 2000) {
+            if (look() != before) {
+                s.step_ms = MsSince(t);
+                break;
+            }
+            PollPause();
+        }
+    }
+
+    const auto t = Clock::now();
+    x.TypeKeysym(p.quit);
+    for (int status; MsSince(t) < 5000;) {
+        if (waitpid(program.pid(), &status, WNOHANG) == program.pid()) {
+            s.quit_ms = MsSince(t);
+            program.Forget();
+            break;
+        }
+        PollPause();
+    }
 }
 
 Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
@@ -145,31 +178,68 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
 
-    if (p.step) {
-        for (KeySym k : p.stop) x.TypeKeysym(k);
-        e2e::SleepMs(400);
-        const auto before = Patch(x, w, p.offset);
-        const auto t = Clock::now();
-        x.TypeKeysym(p.step);
-        while (MsSince(t) < 2000) {
-            if (Patch(x, w, p.offset) != before) {
-                s.step_ms = MsSince(t);
-                break;
-            }
-            PollPause();
-        }
-    }
+    StepAndQuit(x, p, [&] { return Patch(x, w, p.offset); }, program, s);
+    return s;
+}
 
-    const auto t = Clock::now();
-    x.TypeKeysym(p.quit);
-    for (int status; MsSince(t) < 5000;) {
-        if (waitpid(program.pid(), &status, WNOHANG) == program.pid()) {
-            s.quit_ms = MsSince(t);
-            program.Forget();
+/// The viewer on weston, nested in an Xvfb of its own: frame 0 on screen, the highest sum of
+/// the viewer's resident memory and the compositor's own growth over the first two seconds,
+/// step and quit. The window is found by its border once (a fresh weston puts its first window
+/// in the same place every time), then only the patch is read.
+Sample RunWaylandOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames,
+                      std::optional<std::pair<int, int>>& origin) {
+    Sample s;
+    e2e::WestonSession weston;
+    std::string err;
+    if (!weston.Start(&err)) {
+        std::fprintf(stderr, "bench: %s\n", err.c_str());
+        return s;
+    }
+    const e2e::XServer& x = weston.x();
+    const Window out = weston.output();
+    // The pointer in weston's output but off the viewer's window, so the pace stays as started.
+    XWarpPointer(x.display(), None, out, 0, 0, 0, 0, e2e::WestonSession::kOutputWidth - 5,
+                 e2e::WestonSession::kOutputHeight - 5);
+    XSync(x.display(), False);
+    weston.Focus();
+    e2e::SleepMs(200);
+    const long compositor_before = ServerOwnKb(weston.compositor_pid());
+
+    e2e::Process program;
+    const auto start = Clock::now();
+    if (!program.Start(p.argv, "", weston.ClientEnvironment())) return s;
+    long peak_kb = 0;
+    auto sample_memory = [&] {
+        const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(weston.compositor_pid());
+        if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
+    };
+    auto look = [&] {
+        return x.Capture(out, origin->first + p.offset + kPatchX, origin->second + p.offset + kPatchY, kPatch, kPatch);
+    };
+    while (MsSince(start) < 10000) {
+        if (!origin) {
+            const auto all = x.Capture(out, e2e::WestonSession::kOutputWidth, e2e::WestonSession::kOutputHeight);
+            for (int y = 0; y + 1 < e2e::WestonSession::kOutputHeight && !origin && !all.empty(); ++y) {
+                for (int x0 = 0, run = 0; x0 < e2e::WestonSession::kOutputWidth; ++x0) {
+                    run = all[y * e2e::WestonSession::kOutputWidth + x0] == 0x808080u ? run + 1 : 0;
+                    if (run == 511) origin = std::make_pair(x0 - 510, y);
+                }
+            }
+        }
+        if (origin && ShowsAFrame(look(), frames)) {
+            s.startup_ms = MsSince(start);
             break;
         }
+        sample_memory();
         PollPause();
     }
+    if (!s.startup_ms) return s;
+    while (MsSince(start) < 2000) {
+        sample_memory();
+        e2e::SleepMs(2);
+    }
+    s.memory_mb = peak_kb / 1024.0;
+    StepAndQuit(x, p, look, program, s);
     return s;
 }
 
@@ -217,17 +287,19 @@ int main(int argc, char** argv) {
         feh.push_back(frames_dir + name);
     }
     const std::vector<Program> programs = {
-        {"floor", "floor", {argv[4]}, 0, {}, 0, XK_Escape},
-        {"kerrowind", "kerrowind (X11 layer)", {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
-        {"sdl", "kerrowind (SDL layer)", {"env", "SDL_VIDEODRIVER=x11", argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
-        {"gifview", "gifview", {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
-        {"feh", "feh", feh, 0, {XK_h}, XK_Right, XK_Escape},
+        {"floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
+        {"kerrowind", "kerrowind (X11 layer)", false, {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"sdl", "kerrowind (SDL layer)", false, {"env", "SDL_VIDEODRIVER=x11", argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"gifview", "gifview", false, {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
+        {"feh", "feh", false, feh, 0, {XK_h}, XK_Right, XK_Escape},
+        {"wayland", "kerrowind (Wayland layer, on weston)", true, {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
     };
 
     std::map<std::string, std::array<std::vector<double>, 4>> results;
+    std::optional<std::pair<int, int>> weston_origin;
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            Sample s = RunOnce(p, frames);
+            Sample s = p.wayland ? RunWaylandOnce(p, frames, weston_origin) : RunOnce(p, frames);
             auto& r = results[p.name];
             if (s.startup_ms) r[0].push_back(*s.startup_ms);
             if (s.memory_mb) r[1].push_back(*s.memory_mb);
@@ -247,7 +319,8 @@ int main(int argc, char** argv) {
     const double delay_ms = Summarise(delays).median;
 
     const char* units[] = {"ms", "MB", "ms", "ms"};
-    std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same runs\n\n", runs);
+    std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same runs. The Wayland row runs\n"
+                "on weston nested in Xvfb, its memory counting weston's growth: no ratio to the floor.\n\n", runs);
     std::printf("| program | frame 0 on screen | / floor | memory | / floor | step key to picture | quit key to gone |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     const Stat f0 = Summarise(results["floor"][0]), fm = Summarise(results["floor"][1]);
@@ -261,7 +334,8 @@ int main(int argc, char** argv) {
         Stat st[4];
         for (int m = 0; m < 4; ++m) st[m] = Summarise(r[m]);
         std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", p.label.c_str(), Cell(st[0], units[0]).c_str(),
-                    ratio(st[0], f0).c_str(), Cell(st[1], units[1]).c_str(), ratio(st[1], fm).c_str(),
+                    p.wayland ? "-" : ratio(st[0], f0).c_str(), Cell(st[1], units[1]).c_str(),
+                    p.wayland ? "-" : ratio(st[1], fm).c_str(),
                     Cell(st[2], units[2]).c_str(), Cell(st[3], units[3]).c_str());
     }
 

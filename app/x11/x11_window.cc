@@ -94,6 +94,10 @@ bool X11Window::Create(std::string* err) {
     // Seen at once where no window manager stands between; otherwise the first exposure
     // paints it again.
     PaintBackground();
+    // Likewise the keyboard: a bare X server hands it to no window by itself, and keys typed
+    // as soon as the window shows must reach it. Under a window manager the window is not
+    // viewable yet and the request fails harmlessly; the first exposure asks again.
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XFlush(display_);
     return true;
 }
@@ -267,8 +271,8 @@ bool X11Window::PumpEvents(PlaybackState& state) {
                 if (event.xexpose.count > 0) break;  // repaint once, at the last of a series
                 PaintBackground();
                 if (Picture1.current) Draw(*Picture1.current);
-                // Take the keyboard once the window can have it: a bare X server never hands
-                // it out, and under a window manager this is what a new window gets anyway.
+                // Take the keyboard once the window surely can have it (see Create); under a
+                // window manager this is what a new window gets anyway.
                 if (!focus_asked_) {
                     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
                     focus_asked_ = true;

@@ -30,6 +30,15 @@ class ViewerTest : public ::testing::Test {
         ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, x_.name()));
         window_ = x_.WaitForWindow(kTitle, 15000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
+        // The window shows before its frames are decoded; what is typed before frame 0 is
+        // overwritten by the start values once loading ends, as a person never could type.
+        // The operator's tests begin once the picture is there.
+        for (int i = 0; i < 500 && ShowsOnlyBackground(); ++i) e2e::SleepMs(20);
+    }
+
+    bool ShowsOnlyBackground() const {
+        const Pixels middle = x_.Capture(window_, kWidth / 2, kHeight / 2, 1, 1);
+        return middle.empty() || middle[0] == 0xD4D0C8u;
     }
 
     Pixels Capture() const { return x_.Capture(window_, kWidth, kHeight); }

@@ -35,6 +35,12 @@ class WaylandViewerTest : public ::testing::Test {
         }
         ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on weston";
         weston_.Focus();
+        // The operator's tests begin once the window plays, as a person's would, and after a
+        // click on its title bar makes sure it is the active window, whatever else weston's
+        // desktop shell was doing as it came up.
+        ASSERT_TRUE(KeepsChanging());
+        ASSERT_TRUE(MoveTo(100, -12));
+        ASSERT_TRUE(Do({"click", "1"}));
     }
 
     /// The client area's top-left in weston's output: where the outer border's top line, a run

@@ -34,7 +34,15 @@ bool WestonSession::Start(std::string* err) {
         *err = "weston did not come up on " + x_.name();
         return false;
     }
-    SleepMs(500);  // its desktop shell, a client of its own, draws the background
+    // Weston's desktop shell is a client of its own: until it has drawn the background and the
+    // panel, the output is black, and when it comes up it takes the keyboard from any window
+    // already there.
+    for (int i = 0; i < 500; ++i) {
+        const auto corner = x_.Capture(output_, 5, 5, 1, 1), middle = x_.Capture(output_, kOutputWidth / 2, kOutputHeight / 2, 1, 1);
+        if (!corner.empty() && !middle.empty() && corner[0] != 0 && middle[0] != 0) break;
+        SleepMs(20);
+    }
+    SleepMs(200);
     return true;
 }
 
@@ -56,7 +64,8 @@ Window WestonSession::FindOutput() const {
 }
 
 void WestonSession::Focus() const {
-    XSetInputFocus(x_.display(), output_, RevertToParent, CurrentTime);
+    // The keyboard follows the pointer, which the tests keep in weston's window.
+    XSetInputFocus(x_.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(x_.display(), False);
 }
 

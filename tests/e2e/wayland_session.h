@@ -26,7 +26,8 @@ class WestonSession {
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
-    /// Gives weston's window the X keyboard focus, so typed keys reach its clients.
+    /// Lets the X keyboard focus follow the pointer, so typed keys reach weston's clients while
+    /// the pointer is in its window.
     void Focus() const;
     pid_t compositor_pid() const { return weston_.pid(); }
 
