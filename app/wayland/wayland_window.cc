@@ -98,8 +98,6 @@ bool WaylandWindow::Create(std::string* err) {
     }
     if (!CreateBuffers(err)) return false;
     surface_ = wl_compositor_create_surface(compositor_);
-    cursor_theme_ = wl_cursor_theme_load(nullptr, 24, shm_);
-    cursor_surface_ = wl_compositor_create_surface(compositor_);
 
     decor_ = libdecor_new(display_, &decor_interface);
     if (!decor_) {
@@ -293,6 +291,12 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
         auto* self = static_cast<WaylandWindow*>(data);
         self->pointer_over_window_ = surface == self->surface_;
         if (!self->pointer_over_window_) return;  // the title bar is libdecor's
+        // The theme is loaded when first needed: loading it reads every cursor it has, which
+        // took longer than decoding the frames.
+        if (!self->cursor_theme_) {
+            self->cursor_theme_ = wl_cursor_theme_load(nullptr, 24, self->shm_);
+            self->cursor_surface_ = wl_compositor_create_surface(self->compositor_);
+        }
         if (self->cursor_theme_) {
             if (wl_cursor* cursor = wl_cursor_theme_get_cursor(self->cursor_theme_, "left_ptr")) {
                 wl_cursor_image* image = cursor->images[0];
