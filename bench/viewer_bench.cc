@@ -297,16 +297,25 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::array<std::vector<double>, 4>> results;
     std::optional<std::pair<int, int>> weston_origin;
+    auto record = [&](const Program& p, const Sample& s) {
+        auto& r = results[p.name];
+        if (s.startup_ms) r[0].push_back(*s.startup_ms);
+        if (s.memory_mb) r[1].push_back(*s.memory_mb);
+        if (s.step_ms) r[2].push_back(*s.step_ms);
+        if (s.quit_ms) r[3].push_back(*s.quit_ms);
+    };
+    // The X programs alternate; the Wayland runs follow on their own, since weston and its
+    // clients churn through memory that would otherwise change the X programs' start-up mode.
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            Sample s = p.wayland ? RunWaylandOnce(p, frames, weston_origin) : RunOnce(p, frames);
-            auto& r = results[p.name];
-            if (s.startup_ms) r[0].push_back(*s.startup_ms);
-            if (s.memory_mb) r[1].push_back(*s.memory_mb);
-            if (s.step_ms) r[2].push_back(*s.step_ms);
-            if (s.quit_ms) r[3].push_back(*s.quit_ms);
+            if (!p.wayland) record(p, RunOnce(p, frames));
         }
         std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
+    }
+    for (int run = 0; run < runs; ++run) {
+        for (const Program& p : programs) {
+            if (p.wayland) record(p, RunWaylandOnce(p, frames, weston_origin));
+        }
     }
 
     // The delay the viewer counts per pass at its starting pace, measured here in-process.
