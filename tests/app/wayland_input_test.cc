@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "app/input_record.h"
 
 namespace kerrowind {
 namespace {
@@ -13,21 +13,6 @@ namespace {
 constexpr std::uint32_t kEsc = 1, k8 = 9, kA = 30, kLeftShift = 42, kSlash = 53, kKpMultiply = 55,
                         kSpace = 57, kNumLock = 69, kKpMinus = 74, kKpPlus = 78, kKpDot = 83;
 constexpr std::uint32_t kLeft = 0x110, kRight = 0x111;
-
-std::string Record(const std::vector<InputEvent>& events) {
-    std::string out;
-    for (const InputEvent& e : events) {
-        if (!out.empty()) out += ' ';
-        if (auto* k = std::get_if<KeyCharacter>(&e)) out += "k" + std::to_string(k->code);
-        if (auto* m = std::get_if<PointerMove>(&e)) {
-            out += "m" + std::to_string(static_cast<int>(std::lround(m->x))) + "," +
-                   std::to_string(static_cast<int>(std::lround(m->y)));
-        }
-        if (std::holds_alternative<Click>(e)) out += "c";
-        if (std::holds_alternative<DoubleClick>(e)) out += "d";
-    }
-    return out;
-}
 
 /// A US keyboard map, as a compositor would send it.
 class WaylandKeyboardTest : public ::testing::Test {

@@ -2,8 +2,7 @@
 // turned into the program's input events. No X server is involved.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "app/input_record.h"
 #include "app/x11/x11_input.h"
 
 namespace kerrowind {
@@ -28,22 +27,6 @@ XEvent Button(int type, int x, int y, Time time, unsigned button = Button1) {
     e.xbutton.type = type;
     e.xbutton.x = x, e.xbutton.y = y, e.xbutton.time = time, e.xbutton.button = button;
     return e;
-}
-
-/// A compact record of input events: "k<code>", "m<x>,<y>" (rounded), "c" click, "d" double.
-std::string Record(const std::vector<InputEvent>& events) {
-    std::string out;
-    for (const InputEvent& e : events) {
-        if (!out.empty()) out += ' ';
-        if (auto* k = std::get_if<KeyCharacter>(&e)) out += "k" + std::to_string(k->code);
-        if (auto* m = std::get_if<PointerMove>(&e)) {
-            out += "m" + std::to_string(static_cast<int>(std::lround(m->x))) + "," +
-                   std::to_string(static_cast<int>(std::lround(m->y)));
-        }
-        if (std::holds_alternative<Click>(e)) out += "c";
-        if (std::holds_alternative<DoubleClick>(e)) out += "d";
-    }
-    return out;
 }
 
 TEST(X11InputTest, TypedTextBecomesCharacterCodes) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 #include "x_session.h"
 
@@ -19,7 +18,7 @@ constexpr char kTitle[] =
 constexpr int kWidth = 512;
 constexpr int kHeight = 384;
 
-using Pixels = std::vector<std::uint32_t>;
+using e2e::Pixels;
 
 class ViewerTest : public ::testing::Test {
   protected:
@@ -43,37 +42,21 @@ class ViewerTest : public ::testing::Test {
 
     Pixels Capture() const { return x_.Capture(window_, kWidth, kHeight); }
 
-    /// Waits until two captures some way apart agree: the viewer is stopped on a frame.
+    /// The picture once it has come to rest, stopped on a frame.
     Pixels WaitForStill() {
-        Pixels previous = Capture();
-        for (int i = 0; i < 60; ++i) {
-            e2e::SleepMs(150);
-            Pixels now = Capture();
-            if (now == previous) return now;
-            previous = now;
-        }
-        ADD_FAILURE() << "the picture never came to rest";
-        return previous;
+        auto still = e2e::WaitForStill([this] { return Capture(); });
+        if (!still) ADD_FAILURE() << "the picture never came to rest";
+        return still.value_or(Pixels{});
     }
 
-    /// Whether the picture keeps changing on its own: four different pictures seen in turn.
     bool KeepsChanging() {
-        std::set<Pixels> seen{Capture()};
-        for (int i = 0; i < 200 && seen.size() < 4; ++i) {
-            e2e::SleepMs(25);
-            seen.insert(Capture());
-        }
-        return seen.size() >= 4;
+        return e2e::KeepsChanging([this] { return Capture(); });
     }
 
     bool Do(const std::vector<std::string>& args) { return x_.Xdotool(args); }
     std::string Id() const { return std::to_string(window_); }
 
-    /// Waits for the viewer to end and says whether it ended on its own with status 0.
-    bool EndsCleanly() {
-        int status = -1;
-        return viewer_.WaitForExit(10000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
 
     e2e::XServer x_;
     e2e::Process viewer_;

@@ -16,7 +16,7 @@ constexpr int kOutputWidth = e2e::WestonSession::kOutputWidth, kOutputHeight = e
 constexpr int kClientWidth = 512;
 constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
 
-using Pixels = std::vector<std::uint32_t>;
+using e2e::Pixels;
 
 struct Point {
     int x, y;
@@ -67,25 +67,15 @@ class WaylandViewerTest : public ::testing::Test {
         return weston_.x().Capture(weston_.output(), origin_->x + 290, origin_->y + 20, 200, 340);
     }
 
+    /// The picture once it has come to rest, stopped on a frame.
     Pixels WaitForStill() {
-        Pixels previous = Capture();
-        for (int i = 0; i < 60; ++i) {
-            e2e::SleepMs(150);
-            Pixels now = Capture();
-            if (now == previous) return now;
-            previous = now;
-        }
-        ADD_FAILURE() << "the picture never came to rest";
-        return previous;
+        auto still = e2e::WaitForStill([this] { return Capture(); });
+        if (!still) ADD_FAILURE() << "the picture never came to rest";
+        return still.value_or(Pixels{});
     }
 
     bool KeepsChanging() {
-        std::set<Pixels> seen{Capture()};
-        for (int i = 0; i < 200 && seen.size() < 4; ++i) {
-            e2e::SleepMs(25);
-            seen.insert(Capture());
-        }
-        return seen.size() >= 4;
+        return e2e::KeepsChanging([this] { return Capture(); });
     }
 
     bool Do(const std::vector<std::string>& args) { return weston_.x().Xdotool(args); }
@@ -95,10 +85,7 @@ class WaylandViewerTest : public ::testing::Test {
                    std::to_string(origin_->y + y)});
     }
 
-    bool EndsCleanly() {
-        int status = -1;
-        return viewer_.WaitForExit(10000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
 
     e2e::WestonSession weston_;
     e2e::Process viewer_;

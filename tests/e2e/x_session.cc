@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace e2e {
@@ -29,6 +30,31 @@ long ProcStatusKb(pid_t pid, const char* field) {
         if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
     }
     return -1;
+}
+
+std::optional<Pixels> WaitForStill(const Look& look) {
+    Pixels previous = look();
+    for (int i = 0; i < 60; ++i) {
+        SleepMs(150);
+        Pixels now = look();
+        if (now == previous) return now;
+        previous = now;
+    }
+    return std::nullopt;
+}
+
+bool KeepsChanging(const Look& look) {
+    std::set<Pixels> seen{look()};
+    for (int i = 0; i < 200 && seen.size() < 4; ++i) {
+        SleepMs(25);
+        seen.insert(look());
+    }
+    return seen.size() >= 4;
+}
+
+bool EndsCleanly(Process& process) {
+    int status = -1;
+    return process.WaitForExit(10000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void IgnoreXErrors() {

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,20 @@ class XServer {
 };
 
 void SleepMs(int ms);
+
+using Pixels = std::vector<std::uint32_t>;
+/// Reads the part of the screen a test watches.
+using Look = std::function<Pixels()>;
+
+/// Waits until two looks some way apart agree: the viewer is stopped on a frame. Empty when the
+/// picture never comes to rest.
+std::optional<Pixels> WaitForStill(const Look& look);
+
+/// Whether the picture keeps changing on its own: four different pictures seen in turn.
+bool KeepsChanging(const Look& look);
+
+/// Waits for `process` to end and says whether it ended on its own with status 0.
+bool EndsCleanly(Process& process);
 
 /// A field of /proc/PID/status in kB (VmRSS, VmHWM), or -1 when the process is gone.
 long ProcStatusKb(pid_t pid, const char* field);

@@ -1,0 +1,29 @@
+// A compact record of the program's input events, for tests of the window layers' input:
+// "k<code>" a character, "m<x>,<y>" a pointer move in picture units (rounded), "c" a click,
+// "d" a double-click, separated by spaces.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "input/input_event.h"
+
+namespace kerrowind {
+
+inline std::string Record(const std::vector<InputEvent>& events) {
+    std::string out;
+    for (const InputEvent& e : events) {
+        if (!out.empty()) out += ' ';
+        if (auto* k = std::get_if<KeyCharacter>(&e)) out += "k" + std::to_string(k->code);
+        if (auto* m = std::get_if<PointerMove>(&e)) {
+            out += "m" + std::to_string(static_cast<int>(std::lround(m->x))) + "," +
+                   std::to_string(static_cast<int>(std::lround(m->y)));
+        }
+        if (std::holds_alternative<Click>(e)) out += "c";
+        if (std::holds_alternative<DoubleClick>(e)) out += "d";
+    }
+    return out;
+}
+
+}  // namespace kerrowind
