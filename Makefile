@@ -11,6 +11,11 @@ PREFIX ?= /usr/local
 BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
+WINDOWS_DIR ?= build-windows
+# SDL2, libjpeg-turbo and GoogleTest built for Windows, kept between runs outside the clone.
+WINDOWS_CACHE ?= $(HOME)/.cache/kerrowind-windows
+# The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
 TEST_PACKAGES := xvfb xdotool weston clang libclang-rt-14-dev valgrind \
 	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db
@@ -19,7 +24,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps test-deps build run test test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: all deps test-deps build run test windows test-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -58,6 +63,20 @@ bench: test-deps
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
 	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer $(BENCH_DIR)/kerrowind
 	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
+
+# kerrowind.exe for 64-bit Windows, cross-compiled here, in $(WINDOWS_DIR)/.
+windows: deps
+	@sh scripts/install-deps.sh $(WINDOWS_PACKAGES)
+	sh scripts/windows-deps.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake"
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_WERROR=$(WERROR) \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+		-DKERROWIND_WINDOWS_PREFIX="$(WINDOWS_CACHE)/prefix"
+	cmake --build $(WINDOWS_DIR)
+	@ls -l $(WINDOWS_DIR)/kerrowind.exe
+
+# The unit tests built for Windows, run under wine.
+test-windows: windows
+	WINEDEBUG=-all WINEPREFIX="$(WINDOWS_CACHE)/wine" ctest --test-dir $(WINDOWS_DIR) --output-on-failure
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
 install: build

@@ -1,5 +1,9 @@
 // kerrowind: plays the built-in animation in its window until the operator quits.
 // It takes no command line and reads no files.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +15,10 @@ namespace {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kerrowind: %s\n", message.c_str());
+#ifdef _WIN32
+    // A program without a console has nowhere else to say it.
+    MessageBoxA(nullptr, ("kerrowind: " + message).c_str(), "kerrowind", MB_OK | MB_ICONERROR);
+#endif
     return 1;
 }
 

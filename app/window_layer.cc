@@ -3,6 +3,20 @@
 // where they are needed.
 #include "app/window_layer.h"
 
+#ifdef _WIN32
+
+namespace kerrowind {
+
+// On Windows SDL is the window layer, linked in; DISPLAY, which wine passes through from X, is
+// no concern of it.
+std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err) {
+    return std::unique_ptr<ViewerWindow>(kerrowind_open_sdl_window(nullptr, err));
+}
+
+}  // namespace kerrowind
+
+#else
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -73,3 +87,5 @@ std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err) {
 }
 
 }  // namespace kerrowind
+
+#endif

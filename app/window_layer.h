@@ -17,6 +17,13 @@ std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err);
 
 }  // namespace kerrowind
 
+// A layer module's entry point is all it exports.
+#ifdef _WIN32
+#define KERROWIND_LAYER_ENTRY extern "C"
+#else
+#define KERROWIND_LAYER_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
+
 /// The Wayland layer's entry point: a window the caller owns, or null with `err` set to one
 /// line.
 extern "C" kerrowind::ViewerWindow* kerrowind_open_wayland_window(std::string* err);

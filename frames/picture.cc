@@ -1,7 +1,12 @@
-// The frames' memory: one anonymous mapping, aligned to and advised for huge pages.
+// The frames' memory: one anonymous mapping, aligned to and advised for huge pages (on Windows,
+// one committed allocation).
 #include "frames/picture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <utility>
 
@@ -11,27 +16,37 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPictureWords = static_cast<std::size_t>(kFrameWidth) * kFrameHeight;
 
-}  // namespace
-
-FrameSet::FrameSet() {
-    const std::size_t wanted = kPictureWords * sizeof(std::uint32_t) * kFrameCount;
-    bytes_ = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+#ifdef _WIN32
+void* MapBlock(std::size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
+void UnmapBlock(void* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+#else
+void* MapBlock(std::size_t bytes) {
     // Map a huge page more than needed so that the block can start on a huge-page boundary.
-    void* raw = mmap(nullptr, bytes_ + kHugePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return;
+    void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
     auto* base = static_cast<std::uint8_t*>(raw);
     auto* aligned = reinterpret_cast<std::uint8_t*>(
         (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
     if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
     const std::size_t tail = static_cast<std::size_t>(base + kHugePage - aligned);
-    if (tail > 0) munmap(aligned + bytes_, tail);
-    madvise(aligned, bytes_, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    if (tail > 0) munmap(aligned + bytes, tail);
+    madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all still works
 #ifdef MADV_POPULATE_WRITE
     // Fault the whole block in with one call rather than page by page while decoding.
-    madvise(aligned, bytes_, MADV_POPULATE_WRITE);
+    madvise(aligned, bytes, MADV_POPULATE_WRITE);
 #endif
-    block_ = aligned;
+    return aligned;
+}
+void UnmapBlock(void* block, std::size_t bytes) { munmap(block, bytes); }
+#endif
+
+}  // namespace
+
+FrameSet::FrameSet() {
+    const std::size_t wanted = kPictureWords * sizeof(std::uint32_t) * kFrameCount;
+    bytes_ = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    block_ = MapBlock(bytes_);
+    if (!block_) return;
     auto* words = static_cast<std::uint32_t*>(block_);
     for (int i = 0; i < kFrameCount; ++i) {
         pictures_[i] = {kFrameWidth, kFrameHeight, {words + i * kPictureWords, kPictureWords}};
@@ -39,7 +54,7 @@ FrameSet::FrameSet() {
 }
 
 FrameSet::~FrameSet() {
-    if (block_) munmap(block_, bytes_);
+    if (block_) UnmapBlock(block_, bytes_);
 }
 
 FrameSet::FrameSet(FrameSet&& other) noexcept
@@ -49,7 +64,7 @@ FrameSet::FrameSet(FrameSet&& other) noexcept
 
 FrameSet& FrameSet::operator=(FrameSet&& other) noexcept {
     if (this != &other) {
-        if (block_) munmap(block_, bytes_);
+        if (block_) UnmapBlock(block_, bytes_);
         block_ = std::exchange(other.block_, nullptr);
         bytes_ = std::exchange(other.bytes_, 0);
         pictures_ = std::exchange(other.pictures_, {});

@@ -25,7 +25,7 @@ class SdlLayer final : public ViewerWindow {
 }  // namespace
 }  // namespace kerrowind
 
-extern "C" __attribute__((visibility("default"))) kerrowind::ViewerWindow* kerrowind_open_sdl_window(
+KERROWIND_LAYER_ENTRY kerrowind::ViewerWindow* kerrowind_open_sdl_window(
     const char* driver, std::string* err) {
     using namespace kerrowind;
     if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);

@@ -3,7 +3,7 @@
 #include "app/wayland/wayland_window.h"
 #include "app/window_layer.h"
 
-extern "C" __attribute__((visibility("default"))) kerrowind::ViewerWindow* kerrowind_open_wayland_window(
+KERROWIND_LAYER_ENTRY kerrowind::ViewerWindow* kerrowind_open_wayland_window(
     std::string* err) {
     return kerrowind::WaylandWindow::Open(err).release();
 }
