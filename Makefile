@@ -74,9 +74,15 @@ windows: deps
 	cmake --build $(WINDOWS_DIR)
 	@ls -l $(WINDOWS_DIR)/kerrowind.exe
 
-# The unit tests built for Windows, run under wine.
-test-windows: windows
-	WINEDEBUG=-all WINEPREFIX="$(WINDOWS_CACHE)/wine" ctest --test-dir $(WINDOWS_DIR) --output-on-failure
+# The unit tests built for Windows, run under wine; then the end-to-end tests (the Linux test
+# program) against kerrowind.exe under wine on Xvfb, with openbox to hand wine the keyboard.
+WINE_ENV := WINEDEBUG=-all WINEPREFIX="$(WINDOWS_CACHE)/wine"
+test-windows: windows test-deps build
+	@sh scripts/install-deps.sh openbox
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure
+	$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
+		KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
 install: build

@@ -26,13 +26,37 @@ class ViewerTest : public ::testing::Test {
         e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(x_.Start(&err)) << err;
-        ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, x_.name()));
-        window_ = x_.WaitForWindow(kTitle, 15000);
+        ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name()));
+        window_ = x_.WaitForWindow(kTitle, 30000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
         // The window shows before its frames are decoded; what is typed before frame 0 is
         // overwritten by the start values once loading ends, as a person never could type.
         // The operator's tests begin once the picture is there.
         for (int i = 0; i < 500 && ShowsOnlyBackground(); ++i) e2e::SleepMs(20);
+        // And once the window has the keyboard: under a window manager (wine's case) it gets it
+        // a moment after it shows.
+        for (int i = 0; i < 500 && !HasKeyboard(); ++i) e2e::SleepMs(20);
+    }
+
+    /// Whether the X keyboard focus is on the window, inside it, or on the frame around it.
+    bool HasKeyboard() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x_.display(), &focus, &revert);
+        auto leads_to = [&](Window from, Window to) {
+            for (Window w = from; w && w != PointerRoot;) {
+                if (w == to) return true;
+                Window root, parent;
+                Window* children = nullptr;
+                unsigned int count = 0;
+                if (!XQueryTree(x_.display(), w, &root, &parent, &children, &count)) return false;
+                if (children) XFree(children);
+                if (w == root) return false;
+                w = parent;
+            }
+            return false;
+        };
+        return leads_to(focus, window_) || leads_to(window_, focus);
     }
 
     bool ShowsOnlyBackground() const {
@@ -80,19 +104,6 @@ TEST_F(ViewerTest, OpensTheFixedWindowAndAnimates) {
     EXPECT_EQ(hints.max_width, kWidth);
     EXPECT_EQ(hints.max_height, kHeight);
 
-    // The program's own icon, 64 x 64, is on the window.
-    Atom type;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* icon = nullptr;
-    ASSERT_EQ(XGetWindowProperty(x_.display(), window_, XInternAtom(x_.display(), "_NET_WM_ICON", False),
-                                 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &icon),
-              Success);
-    ASSERT_EQ(count, 2u);
-    EXPECT_EQ(reinterpret_cast<long*>(icon)[0], 64);
-    EXPECT_EQ(reinterpret_cast<long*>(icon)[1], 64);
-    XFree(icon);
-
     // The window can be mapped a moment before its first paint reaches the server.
     Pixels first = Capture();
     for (int i = 0; i < 100 && !first.empty() && first[0] != 0x808080u; ++i) {
@@ -106,6 +117,20 @@ TEST_F(ViewerTest, OpensTheFixedWindowAndAnimates) {
 
     EXPECT_TRUE(KeepsChanging());
     EXPECT_TRUE(viewer_.running());
+
+    // The program's own icon, 64 x 64, is on the window (wine makes its own icon property).
+    if (!e2e::UnderWine().empty()) GTEST_SKIP() << "the window icon's size: " << e2e::UnderWine();
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* icon = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x_.display(), window_, XInternAtom(x_.display(), "_NET_WM_ICON", False),
+                                 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &icon),
+              Success);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(icon)[0], 64);
+    EXPECT_EQ(reinterpret_cast<long*>(icon)[1], 64);
+    XFree(icon);
 }
 
 TEST_F(ViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
@@ -184,6 +209,7 @@ std::pair<int, std::string> RunViewer(const std::string& environment) {
 }
 
 TEST(StartupTest, WithoutADisplayItSaysSoInOneLineAndFails) {
+    if (!e2e::UnderWine().empty()) GTEST_SKIP() << "display selection is the Linux program's: " << e2e::UnderWine();
     // No display at all, an X display that is not there, a Wayland compositor that is not
     // there, and SDL asked for a driver that cannot draw here.
     for (const char* environment : {"-u DISPLAY", "DISPLAY=:4093", "-u DISPLAY WAYLAND_DISPLAY=kerrowind-none",

@@ -32,6 +32,28 @@ long ProcStatusKb(pid_t pid, const char* field) {
     return -1;
 }
 
+std::vector<std::string> ViewerCommand() {
+    std::vector<std::string> argv;
+    const char* command = std::getenv("KERROWIND_E2E_VIEWER");
+    if (!command || !*command) return {KERROWIND_EXECUTABLE};
+    std::string word;
+    for (const char* c = command;; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!word.empty()) argv.push_back(word);
+            word.clear();
+            if (*c == '\0') break;
+        } else {
+            word += *c;
+        }
+    }
+    return argv;
+}
+
+std::string UnderWine() {
+    const auto argv = ViewerCommand();
+    return !argv.empty() && argv[0].find("wine") != std::string::npos ? "the viewer runs under wine" : "";
+}
+
 std::optional<Pixels> WaitForStill(const Look& look) {
     Pixels previous = look();
     for (int i = 0; i < 60; ++i) {
@@ -139,6 +161,14 @@ bool XServer::Start(std::string* err) {
         *err = "cannot connect to Xvfb on " + name_;
         return false;
     }
+    // Some viewers (wine's windows) get the keyboard only from a window manager.
+    if (const char* wm = std::getenv("KERROWIND_E2E_WINDOW_MANAGER"); wm && *wm) {
+        if (!window_manager_.Start({wm}, name_)) {
+            *err = std::string("cannot start ") + wm;
+            return false;
+        }
+        SleepMs(500);
+    }
     return true;
 }
 
@@ -146,27 +176,32 @@ XServer::~XServer() {
     if (display_) XCloseDisplay(display_);
 }
 
+namespace {
+
+/// The viewable window titled `title` at or below `window`, or 0: a window manager puts the
+/// program's window inside a frame of its own.
+Window FindTitled(Display* display, Window window, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        XWindowAttributes attrs;
+        if (match && XGetWindowAttributes(display, window, &attrs) && attrs.map_state == IsViewable) return window;
+    }
+    Window root, parent, found = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = FindTitled(display, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
 Window XServer::WaitForWindow(const std::string& title, int timeout_ms) const {
     for (int waited = 0; waited <= timeout_ms; waited += 20) {
-        Window root_return, parent;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                if (XFetchName(display_, children[i], &name) && name) {
-                    XWindowAttributes attrs;
-                    if (title == name && XGetWindowAttributes(display_, children[i], &attrs) &&
-                        attrs.map_state == IsViewable) {
-                        found = children[i];
-                    }
-                    XFree(name);
-                }
-            }
-            if (children) XFree(children);
-        }
-        if (found) return found;
+        if (Window found = FindTitled(display_, DefaultRootWindow(display_), title)) return found;
         SleepMs(20);
     }
     return 0;

@@ -39,7 +39,8 @@ class Process {
 /// Xvfb on a display number the server picks itself, and a connection to it.
 class XServer {
   public:
-    /// Starts the server; on failure returns false and fills `err`.
+    /// Starts the server, and the window manager named in KERROWIND_E2E_WINDOW_MANAGER when
+    /// that is set; on failure returns false and fills `err`.
     bool Start(std::string* err);
     ~XServer();
 
@@ -68,11 +69,21 @@ class XServer {
 
   private:
     Process server_;
+    Process window_manager_;
     std::string name_;
     Display* display_ = nullptr;
 };
 
 void SleepMs(int ms);
+
+/// The command that starts the viewer: KERROWIND_E2E_VIEWER split at its spaces when set (the
+/// Windows build runs as "wine PATH/kerrowind.exe"), else the executable this suite was built
+/// with.
+std::vector<std::string> ViewerCommand();
+
+/// Why a check cannot be made on the viewer being tested, or empty when it can: the
+/// Windows build under wine gets its window's properties from wine, not from the program.
+std::string UnderWine();
 
 using Pixels = std::vector<std::uint32_t>;
 /// Reads the part of the screen a test watches.
