@@ -24,7 +24,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps test-deps build run test windows test-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -83,6 +83,13 @@ test-windows: windows test-deps build
 	$(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure
 	$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
 		KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
+
+# The Windows installer, $(WINDOWS_DIR)/kerrowind-<version>-win64.exe, then checked under wine:
+# a silent install, the installed program's window, a silent uninstall that leaves nothing.
+package-windows: windows
+	@sh scripts/install-deps.sh nsis xvfb xdotool openbox
+	cd $(WINDOWS_DIR) && cpack
+	$(WINE_ENV) sh scripts/with-xvfb.sh sh tests/install/check_windows_installer.sh $(WINDOWS_DIR)/kerrowind-*-win64.exe
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
 install: build
