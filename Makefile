@@ -76,7 +76,8 @@ windows: deps
 
 # The unit tests built for Windows, run under wine; then the end-to-end tests (the Linux test
 # program) against kerrowind.exe under wine on Xvfb, with openbox to hand wine the keyboard.
-WINE_ENV := WINEDEBUG=-all WINEPREFIX="$(WINDOWS_CACHE)/wine"
+# No prompts to fetch wine's .NET and HTML engines, which nothing here uses.
+WINE_ENV := WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" WINEPREFIX="$(WINDOWS_CACHE)/wine"
 test-windows: windows test-deps build
 	@sh scripts/install-deps.sh openbox
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
