@@ -82,6 +82,8 @@ test-windows: windows test-deps build
 	@sh scripts/install-deps.sh openbox
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
 	$(WINE_ENV) ctest --test-dir $(WINDOWS_DIR) --output-on-failure
+	@# A wine server started without a display would serve the next windows without one.
+	$(WINE_ENV) wineserver -k 2>/dev/null || true
 	$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
 		KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
 

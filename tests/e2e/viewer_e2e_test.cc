@@ -27,7 +27,8 @@ class ViewerTest : public ::testing::Test {
         std::string err;
         ASSERT_TRUE(x_.Start(&err)) << err;
         ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name()));
-        window_ = x_.WaitForWindow(kTitle, 30000);
+        // Wine's first window on a new display can take a while.
+        window_ = x_.WaitForWindow(kTitle, e2e::UnderWine().empty() ? 30000 : 120000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
         // The window shows before its frames are decoded; what is typed before frame 0 is
         // overwritten by the start values once loading ends, as a person never could type.
