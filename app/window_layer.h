@@ -1,6 +1,7 @@
 // Which window layer draws the main window, and opening it. The X11 layer serves every X
 // display (XWayland included); the Wayland layer a Wayland session without X; the SDL layer
-// whatever SDL_VIDEODRIVER names. The last two are modules, loaded only when needed.
+// whatever SDL_VIDEODRIVER names. The last two are modules, loaded only when needed. On
+// Windows the SDL layer is the only one, linked in.
 #pragma once
 
 #include <memory>
