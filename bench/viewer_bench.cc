@@ -187,7 +187,7 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
 /// step and quit. The window is found by its border once (a fresh weston puts its first window
 /// in the same place every time), then only the patch is read.
 Sample RunWaylandOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames,
-                      std::optional<std::pair<int, int>>& origin) {
+                      std::optional<e2e::Point>& origin) {
     Sample s;
     e2e::WestonSession weston;
     std::string err;
@@ -214,18 +214,10 @@ Sample RunWaylandOnce(const Program& p, const std::array<kerrowind::Picture, ker
         if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
     };
     auto look = [&] {
-        return x.Capture(out, origin->first + p.offset + kPatchX, origin->second + p.offset + kPatchY, kPatch, kPatch);
+        return x.Capture(out, origin->x + p.offset + kPatchX, origin->y + p.offset + kPatchY, kPatch, kPatch);
     };
     while (MsSince(start) < 10000) {
-        if (!origin) {
-            const auto all = x.Capture(out, e2e::WestonSession::kOutputWidth, e2e::WestonSession::kOutputHeight);
-            for (int y = 0; y + 1 < e2e::WestonSession::kOutputHeight && !origin && !all.empty(); ++y) {
-                for (int x0 = 0, run = 0; x0 < e2e::WestonSession::kOutputWidth; ++x0) {
-                    run = all[y * e2e::WestonSession::kOutputWidth + x0] == 0x808080u ? run + 1 : 0;
-                    if (run == 511) origin = std::make_pair(x0 - 510, y);
-                }
-            }
-        }
+        if (!origin) origin = weston.FindViewerWindow();
         if (origin && ShowsAFrame(look(), frames)) {
             s.startup_ms = MsSince(start);
             break;
@@ -296,7 +288,7 @@ int main(int argc, char** argv) {
     };
 
     std::map<std::string, std::array<std::vector<double>, 4>> results;
-    std::optional<std::pair<int, int>> weston_origin;
+    std::optional<e2e::Point> weston_origin;
     auto record = [&](const Program& p, const Sample& s) {
         auto& r = results[p.name];
         if (s.startup_ms) r[0].push_back(*s.startup_ms);

@@ -5,13 +5,13 @@
 #include "app/sdl/sdl_events.h"
 
 #include "app/picture_area.h"
+#include "app/pointer_input.h"
 #include "input/keyboard.h"
 
 namespace kerrowind {
 namespace {
 
-/// Decodes the UTF-8 text of a text-input event into character codes. Codes above 255 have
-/// no single-byte code and are dropped; no command key is among them.
+/// Decodes the UTF-8 text of a text-input event into character codes.
 void AppendCharacters(const char* text, std::vector<InputEvent>* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
@@ -20,7 +20,7 @@ void AppendCharacters(const char* text, std::vector<InputEvent>* out) {
         if (extra > 0) code &= 0x3Fu >> extra;
         ++p;
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) code = (code << 6) | (*p & 0x3F);
-        if (code < 256) out->push_back(KeyCharacter{static_cast<int>(code)});
+        AppendCharacter(code, out);
     }
 }
 

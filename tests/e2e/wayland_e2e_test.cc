@@ -14,13 +14,9 @@ namespace {
 
 constexpr int kOutputWidth = e2e::WestonSession::kOutputWidth, kOutputHeight = e2e::WestonSession::kOutputHeight;
 constexpr int kClientWidth = 512;
-constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
 
 using e2e::Pixels;
-
-struct Point {
-    int x, y;
-};
+using e2e::Point;
 
 class WaylandViewerTest : public ::testing::Test {
   protected:
@@ -30,7 +26,7 @@ class WaylandViewerTest : public ::testing::Test {
         ASSERT_TRUE(weston_.Start(&err)) << err;
         ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, "", weston_.ClientEnvironment()));
         for (int i = 0; i < 300 && !origin_; ++i) {
-            origin_ = FindWindow();
+            origin_ = weston_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);
         }
         ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on weston";
@@ -43,23 +39,6 @@ class WaylandViewerTest : public ::testing::Test {
         ASSERT_TRUE(Do({"click", "1"}));
     }
 
-    /// The client area's top-left in weston's output: where the outer border's top line, a run
-    /// of the shadow colour the client area's width less one, has the inner line below it.
-    std::optional<Point> FindWindow() const {
-        const Pixels all = weston_.x().Capture(weston_.output(), kOutputWidth, kOutputHeight);
-        if (all.empty()) return std::nullopt;
-        for (int y = 0; y + 1 < kOutputHeight; ++y) {
-            int run = 0;
-            for (int x = 0; x < kOutputWidth; ++x) {
-                run = all[y * kOutputWidth + x] == kShadow ? run + 1 : 0;
-                if (run == kClientWidth - 1) {
-                    const int left = x - run + 1;
-                    if (all[(y + 1) * kOutputWidth + left + 1] == kDarkShadow) return Point{left, y};
-                }
-            }
-        }
-        return std::nullopt;
-    }
 
     /// The picture's right part. Weston draws the pointer into its output, so the part read
     /// lies right of every place the tests put the pointer on the picture.

@@ -46,6 +46,24 @@ bool WestonSession::Start(std::string* err) {
     return true;
 }
 
+std::optional<Point> WestonSession::FindViewerWindow() const {
+    constexpr int kClientWidth = 512;
+    constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
+    const Pixels all = x_.Capture(output_, kOutputWidth, kOutputHeight);
+    if (all.empty()) return std::nullopt;
+    for (int y = 0; y + 1 < kOutputHeight; ++y) {
+        int run = 0;
+        for (int x = 0; x < kOutputWidth; ++x) {
+            run = all[y * kOutputWidth + x] == kShadow ? run + 1 : 0;
+            if (run == kClientWidth - 1) {
+                const int left = x - run + 1;
+                if (all[(y + 1) * kOutputWidth + left + 1] == kDarkShadow) return Point{left, y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 Window WestonSession::FindOutput() const {
     // Weston names its window only in the UTF-8 property; it is the one top-level window here.
     Window root, parent, found = 0;

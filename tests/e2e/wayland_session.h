@@ -3,12 +3,18 @@
 // drives it with xdotool and reads its pixels like any X window.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "x_session.h"
 
 namespace e2e {
+
+/// A position in weston's output.
+struct Point {
+    int x, y;
+};
 
 class WestonSession {
   public:
@@ -26,6 +32,11 @@ class WestonSession {
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
+    /// The viewer's client area's top-left in weston's output, found by its sunken border: the
+    /// outer top line, a run of the shadow colour the client width less one, with the inner
+    /// line below it. Empty while no such window shows.
+    std::optional<Point> FindViewerWindow() const;
+
     /// Lets the X keyboard focus follow the pointer, so typed keys reach weston's clients while
     /// the pointer is in its window.
     void Focus() const;
