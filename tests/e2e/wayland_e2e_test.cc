@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kOutputWidth = e2e::WestonSession::kOutputWidth, kOutputHeight = e2e::WestonSession::kOutputHeight;
 constexpr int kClientWidth = 512;
 
 using e2e::Pixels;
