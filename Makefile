@@ -12,7 +12,7 @@ BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
 WINDOWS_DIR ?= build-windows
-# SDL2, libjpeg-turbo and GoogleTest built for Windows, kept between runs outside the clone.
+# libjpeg-turbo and GoogleTest built for Windows, kept between runs outside the clone.
 WINDOWS_CACHE ?= $(HOME)/.cache/kerrowind-windows
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine

@@ -10,13 +10,26 @@ void PointerInput::Moved(int x, int y, bool button_held, std::vector<InputEvent>
 }
 
 void PointerInput::LeftPressed(std::uint32_t time_ms, int x, int y, std::vector<InputEvent>* out) {
-    left_pressed_inside_ = pa::IsOverInside(x, y);
-    if (!left_pressed_inside_) {
+    if (!pa::IsOverInside(x, y)) {
         double_click_.PressElsewhere();
-    } else if (double_click_.Press(time_ms, x, y)) {
-        out->push_back(DoubleClick{});
-        left_pressed_inside_ = false;  // its click was the first press's
+        left_pressed_inside_ = false;
+        return;
     }
+    PressedInside(double_click_.Press(time_ms, x, y), out);
+}
+
+void PointerInput::LeftPressedBySystem(int x, int y, bool second_of_double_click, std::vector<InputEvent>* out) {
+    const bool inside = pa::IsOverInside(x, y);
+    const bool double_click = inside && second_of_double_click && previous_press_inside_;
+    previous_press_inside_ = inside;
+    left_pressed_inside_ = false;
+    if (inside) PressedInside(double_click, out);
+}
+
+void PointerInput::PressedInside(bool double_click, std::vector<InputEvent>* out) {
+    // The second press of a double-click is the double-click; its click was the first press's.
+    if (double_click) out->push_back(DoubleClick{});
+    left_pressed_inside_ = !double_click;
 }
 
 void PointerInput::LeftReleased(int x, int y, std::vector<InputEvent>* out) {

@@ -20,12 +20,21 @@ class PointerInput {
     /// clock. The second press of a double-click is the double-click.
     void LeftPressed(std::uint32_t time_ms, int x, int y, std::vector<InputEvent>* out);
 
+    /// The same, on a platform that tells double-clicks itself (by the user's own settings):
+    /// `second_of_double_click` marks the press that completes one. It is the double-click
+    /// when it and the press before it were both over the inside.
+    void LeftPressedBySystem(int x, int y, bool second_of_double_click, std::vector<InputEvent>* out);
+
     /// The left button came up at client (x, y): a click when it went down over the inside
     /// too, and was not the second press of a double-click.
     void LeftReleased(int x, int y, std::vector<InputEvent>* out);
 
   private:
+    /// A left press over the inside at client (x, y): a double-click or the start of a click.
+    void PressedInside(bool double_click, std::vector<InputEvent>* out);
+
     bool left_pressed_inside_ = false;
+    bool previous_press_inside_ = false;  // for the system's double-clicks
     picture_area::DoubleClickRule double_click_;
 };
 

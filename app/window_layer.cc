@@ -1,31 +1,39 @@
-// Picks the window layer. The X11 layer is built in and opens with the fewest libraries; the
-// Wayland and SDL layers live in modules of their own, so that their libraries are loaded only
-// where they are needed.
+// Picks the window layer. A layer is chosen by the program's own setting or by the display
+// the session offers; no setting of another program's (SDL_VIDEODRIVER, say) has a say.
 #include "app/window_layer.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #ifdef _WIN32
-
-namespace kerrowind {
-
-// On Windows SDL is the window layer, linked in; DISPLAY, which wine passes through from X, is
-// no concern of it.
-std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err) {
-    return std::unique_ptr<ViewerWindow>(kerrowind_open_sdl_window(nullptr, err));
-}
-
-}  // namespace kerrowind
-
+#include "app/win32/win32_window.h"
 #else
-
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "app/x11/x11_window.h"
+#endif
 
 namespace kerrowind {
 namespace {
+
+using Opener = std::unique_ptr<ViewerWindow> (*)(std::string* err);
+
+struct Layer {
+    std::string_view name;
+    Opener open;
+};
+
+#ifdef _WIN32
+
+constexpr Layer kLayers[] = {
+    {"win32", [](std::string* err) -> std::unique_ptr<ViewerWindow> { return Win32Window::Open(err); }},
+};
+
+/// Windows has one layer; DISPLAY, which wine passes through from X, is no concern of it.
+std::unique_ptr<ViewerWindow> OpenDefaultLayer(std::string* err) { return kLayers[0].open(err); }
+
+#else
 
 /// The folder the running executable lives in, with a trailing slash.
 std::string ExecutableFolder() {
@@ -36,56 +44,63 @@ std::string ExecutableFolder() {
     return folder.substr(0, folder.rfind('/') + 1);
 }
 
-/// Loads a window layer's module (`name` is "sdl" or "wayland") from beside the executable (a
-/// build tree) or from where it is installed, relative to the executable, so an installed copy
-/// never loads another's module; returns its entry point `symbol`, or null with `err` set.
-void* LoadLayer(const std::string& name, const char* symbol, std::string* err) {
+/// Opens the Wayland layer from its module, found beside the executable (a build tree) or
+/// where it is installed relative to the executable, so an installed copy never loads
+/// another's module. Its libraries are loaded only on a Wayland session.
+std::unique_ptr<ViewerWindow> OpenWaylandLayer(std::string* err) {
     const std::string folder = ExecutableFolder();
-    const std::string file_name = "kerrowind-" + name + ".so";
+    const std::string file_name = "kerrowind-wayland.so";
     std::string why = file_name + " not found";
     for (const char* place : {"", KERROWIND_MODULE_FROM_BIN "/"}) {
         const std::string file = folder + place + file_name;
         if (access(file.c_str(), F_OK) != 0) continue;
         if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void* entry = dlsym(module, symbol)) return entry;
+            if (void* entry = dlsym(module, "kerrowind_open_wayland_window")) {
+                auto open = reinterpret_cast<decltype(&kerrowind_open_wayland_window)>(entry);
+                return std::unique_ptr<ViewerWindow>(open(err));
+            }
         }
         why = dlerror();
         break;
     }
-    *err = "cannot load the " + name + " window layer: " + why;
+    *err = "cannot load the wayland window layer: " + why;
     return nullptr;
 }
 
-std::unique_ptr<ViewerWindow> OpenSdlLayer(const char* driver, std::string* err) {
-    auto open = reinterpret_cast<decltype(&kerrowind_open_sdl_window)>(
-        LoadLayer("sdl", "kerrowind_open_sdl_window", err));
-    return std::unique_ptr<ViewerWindow>(open ? open(driver, err) : nullptr);
-}
-
-std::unique_ptr<ViewerWindow> OpenWaylandLayer(std::string* err) {
-    auto open = reinterpret_cast<decltype(&kerrowind_open_wayland_window)>(
-        LoadLayer("wayland", "kerrowind_open_wayland_window", err));
-    return std::unique_ptr<ViewerWindow>(open ? open(err) : nullptr);
-}
+constexpr Layer kLayers[] = {
+    {"x11", [](std::string* err) -> std::unique_ptr<ViewerWindow> { return X11Window::Open(err); }},
+    {"wayland", OpenWaylandLayer},
+};
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
 
-}  // namespace
-
-std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err) {
-    // A driver named for SDL (as the tests name its dummy driver) is a request for SDL.
-    if (IsSet("SDL_VIDEODRIVER")) return OpenSdlLayer(nullptr, err);
+std::unique_ptr<ViewerWindow> OpenDefaultLayer(std::string* err) {
     // With both an X display and a Wayland compositor (XWayland), the X11 layer: it starts
     // faster and holds less, and X delivers the same input.
-    if (IsSet("DISPLAY")) return X11Window::Open(err);
-    if (IsSet("WAYLAND_DISPLAY")) return OpenWaylandLayer(err);
+    if (IsSet("DISPLAY")) return kLayers[0].open(err);
+    if (IsSet("WAYLAND_DISPLAY")) return kLayers[1].open(err);
     *err = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
 }
 
-}  // namespace kerrowind
-
 #endif
+
+}  // namespace
+
+std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err) {
+    const char* asked = std::getenv("KERROWIND_WINDOW_LAYER");
+    if (!asked || !*asked) return OpenDefaultLayer(err);
+    std::string names;
+    for (const Layer& layer : kLayers) {
+        if (layer.name == asked) return layer.open(err);
+        names += (names.empty() ? "" : ", ") + std::string(layer.name);
+    }
+    *err = "KERROWIND_WINDOW_LAYER=" + std::string(asked) + " names no window layer of this build (it has " +
+           names + ")";
+    return nullptr;
+}
+
+}  // namespace kerrowind

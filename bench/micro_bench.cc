@@ -1,7 +1,6 @@
 // Micro-benchmarks of the viewer's inner parts: one pass of the frame loop beyond its delay on
-// each window layer, the 24 decodes at start-up, and the delay's cost per iteration at several
+// the X11 layer, the 24 decodes at start-up, and the delay's cost per iteration at several
 // counts.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -11,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/sdl/sdl_window.h"
 #include "app/x11/x11_window.h"
 #include "frames/frame_store.h"
 #include "playback/frame_delay.h"
@@ -42,20 +40,6 @@ void RunPasses(benchmark::State& state, ViewerWindow& window) {
     for (auto _ : state) RunOnePass(Frames(), window, playback);
     if (playback.k != DelayCount{std::int32_t{-1}}) state.SkipWithError("input changed k during the run");
 }
-
-/// One pass on SDL's dummy driver: the pass's own work without a display.
-void BM_PassBeyondDelay_SdlDummy(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return state.SkipWithError(SDL_GetError());
-    std::string err;
-    if (auto window = SdlWindow::Open(&err)) {
-        RunPasses(state, *window);
-    } else {
-        state.SkipWithError(err.c_str());
-    }
-    SDL_Quit();
-}
-BENCHMARK(BM_PassBeyondDelay_SdlDummy)->Unit(benchmark::kMicrosecond);
 
 double CpuMs(const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;

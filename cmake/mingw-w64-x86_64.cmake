@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the POSIX threads flavour, which
 # C++ threads and GoogleTest need). KERROWIND_WINDOWS_PREFIX names where scripts/windows-deps.sh
-# installed SDL2, libjpeg-turbo and GoogleTest built for Windows.
+# installed libjpeg-turbo and GoogleTest built for Windows.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -7,7 +7,7 @@ set -eu
 # The build configures its tests too, so GoogleTest and the X headers are part of it. The
 # Wayland layer's title bar is drawn by a libdecor plugin where the compositor does not draw it.
 packages="cmake ninja-build g++ pkg-config make
-libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev
+libturbojpeg0-dev libjpeg62-turbo-dev
 libgtest-dev libx11-dev libxext-dev libxtst-dev
 libwayland-dev libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
 

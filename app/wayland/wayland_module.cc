@@ -3,7 +3,6 @@
 #include "app/wayland/wayland_window.h"
 #include "app/window_layer.h"
 
-KERROWIND_LAYER_ENTRY kerrowind::ViewerWindow* kerrowind_open_wayland_window(
-    std::string* err) {
+kerrowind::ViewerWindow* kerrowind_open_wayland_window(std::string* err) {
     return kerrowind::WaylandWindow::Open(err).release();
 }

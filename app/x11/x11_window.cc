@@ -49,7 +49,8 @@ bool IsFramesVisual(const Visual* visual, int depth) {
 std::unique_ptr<X11Window> X11Window::Open(std::string* err) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        *err = std::string("cannot open the X display ") + XDisplayName(nullptr);
+        const std::string name = XDisplayName(nullptr);
+        *err = "cannot open the X display " + (name.empty() ? std::string("(DISPLAY is not set)") : name);
         return nullptr;
     }
     if (!previous_handler) previous_handler = XSetErrorHandler(OnXError);

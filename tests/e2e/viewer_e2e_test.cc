@@ -26,7 +26,9 @@ class ViewerTest : public ::testing::Test {
         e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(x_.Start(&err)) << err;
-        ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name()));
+        // Another program's setting for its own window layer, as a games player may have it,
+        // changes nothing.
+        ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name(), {"SDL_VIDEODRIVER=wayland"}));
         // Wine's first window on a new display can take a while.
         window_ = x_.WaitForWindow(kTitle, e2e::UnderWine().empty() ? 30000 : 120000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
@@ -199,7 +201,7 @@ namespace {
 /// Runs the viewer through the shell with `environment` and returns its exit status and
 /// everything it wrote.
 std::pair<int, std::string> RunViewer(const std::string& environment) {
-    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " + environment + " " +
+    std::string command = "env -u KERROWIND_WINDOW_LAYER -u WAYLAND_DISPLAY " + environment + " " +
                           KERROWIND_EXECUTABLE + " 2>&1 </dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
@@ -209,12 +211,17 @@ std::pair<int, std::string> RunViewer(const std::string& environment) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-TEST(StartupTest, WithoutADisplayItSaysSoInOneLineAndFails) {
+TEST(StartupTest, WhenNoLayerCanStartItSaysWhyInOneLineAndFails) {
     if (!e2e::UnderWine().empty()) GTEST_SKIP() << "display selection is the Linux program's: " << e2e::UnderWine();
     // No display at all, an X display that is not there, a Wayland compositor that is not
-    // there, and SDL asked for a driver that cannot draw here.
-    for (const char* environment : {"-u DISPLAY", "DISPLAY=:4093", "-u DISPLAY WAYLAND_DISPLAY=kerrowind-none",
-                                    "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp"}) {
+    // there, a layer asked for by name that cannot start or does not exist, and another
+    // program's setting, which chooses nothing.
+    for (const char* environment :
+         {"-u DISPLAY", "DISPLAY=:4093", "-u DISPLAY WAYLAND_DISPLAY=kerrowind-none",
+          "-u DISPLAY KERROWIND_WINDOW_LAYER=x11", "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=x11",
+          "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp",
+          "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=sdl", "-u DISPLAY SDL_VIDEODRIVER=x11",
+          "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp"}) {
         SCOPED_TRACE(environment);
         auto [code, output] = RunViewer(environment);
         EXPECT_EQ(code, 1);

@@ -42,6 +42,16 @@ bool WestonSession::Start(std::string* err) {
         if (!corner.empty() && !middle.empty() && corner[0] != 0 && middle[0] != 0) break;
         SleepMs(20);
     }
+    // Weston's X backend moves its own pointer by the difference between two X positions,
+    // starting from where the X pointer last entered its window. The X pointer starts inside
+    // it (the screen's middle) while weston's starts at its top-left, so the two would stay
+    // apart: take the pointer out and bring it back in, and they agree from then on.
+    Display* d = x_.display();
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, kOutputWidth + 20, kOutputHeight + 20);
+    XSync(d, False);
+    SleepMs(50);
+    XWarpPointer(d, None, output_, 0, 0, 0, 0, kOutputWidth / 2, kOutputHeight / 2);
+    XSync(d, False);
     SleepMs(200);
     return true;
 }

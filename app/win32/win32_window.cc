@@ -1,0 +1,201 @@
+// The main window on Win32. Everything the window procedure receives is queued and acted on
+// in the pump, so input takes effect at the next pass whatever made Windows call it.
+#include "app/win32/win32_window.h"
+
+#include <algorithm>
+
+namespace kerrowind {
+namespace {
+
+namespace pa = picture_area;
+
+constexpr char kClassName[] = "kerrowind";
+/// A fixed single border with a title bar, close and minimise: no maximise, no sizing.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+/// The icon's resource number in kerrowind.rc.
+constexpr int kIconResource = 1;
+
+/// The system's text for the last error, on one line.
+std::string LastError() {
+    const DWORD code = GetLastError();
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                   sizeof text, nullptr);
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '.')) {
+        line.pop_back();
+    }
+    return line.empty() ? "error " + std::to_string(code) : line;
+}
+
+HICON LoadIconSized(HINSTANCE instance, int width_metric, int height_metric) {
+    return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON,
+                                         GetSystemMetrics(width_metric), GetSystemMetrics(height_metric), 0));
+}
+
+}  // namespace
+
+void DrawPicture(HDC dc, const Picture& picture) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top-down, as the pixels lie
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int width = std::min(picture.width, pa::kVisibleInsideWidth);
+    const int height = std::min(picture.height, pa::kVisibleInsideHeight);
+    // The source's y counts from the DIB's bottom edge even in a top-down DIB: the top rows
+    // begin (picture height - rows shown) up from it.
+    SetDIBitsToDevice(dc, pa::kInsideLeft, pa::kInsideTop, static_cast<DWORD>(width), static_cast<DWORD>(height),
+                      0, picture.height - height, 0, static_cast<UINT>(picture.height), picture.pixels.data(), &info,
+                      DIB_RGB_COLORS);
+}
+
+void PaintClientArea(HDC dc, const Picture* picture) {
+    for (const pa::FilledRect& r : pa::kBackground) {
+        HBRUSH brush = CreateSolidBrush(RGB(r.rgb >> 16, (r.rgb >> 8) & 0xFF, r.rgb & 0xFF));
+        const RECT rect{r.x, r.y, r.x + r.width, r.y + r.height};
+        FillRect(dc, &rect, brush);
+        DeleteObject(brush);
+    }
+    if (picture) DrawPicture(dc, *picture);
+}
+
+std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof window_class;
+    // The system tells double-clicks by the user's own time and distance; the window keeps
+    // one device context, so drawing a picture needs no GetDC.
+    window_class.style = CS_DBLCLKS | CS_OWNDC;
+    window_class.lpfnWndProc = Procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconSized(instance, SM_CXICON, SM_CYICON);
+    window_class.hIconSm = LoadIconSized(instance, SM_CXSMICON, SM_CYSMICON);
+    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    window_class.lpszClassName = kClassName;
+    if (!RegisterClassExA(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        *err = "cannot register the window class: " + LastError();
+        return nullptr;
+    }
+
+    // The outer size that gives a client area of exactly one frame.
+    RECT outer{0, 0, pa::kClientWidth, pa::kClientHeight};
+    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+    std::unique_ptr<Win32Window> self(new Win32Window());
+    // An ANSI window: WM_CHAR carries each character's ANSI code.
+    CreateWindowExA(0, kClassName, kWindowTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                    outer.bottom - outer.top, nullptr, nullptr, instance, self.get());
+    if (!self->window_) {
+        *err = "cannot create the window: " + LastError();
+        return nullptr;
+    }
+    self->dc_ = GetDC(self->window_);
+    ShowWindow(self->window_, SW_SHOWDEFAULT);
+    // The background is on screen before the frames are decoded.
+    UpdateWindow(self->window_);
+    return self;
+}
+
+Win32Window::~Win32Window() {
+    if (window_) {
+        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return self ? self->Handle(message, wparam, lparam) : DefWindowProcA(window, message, wparam, lparam);
+}
+
+LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window_, &paint);
+            PaintClientArea(paint.hdc, Picture1.current);
+            EndPaint(window_, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;  // WM_PAINT paints every pixel
+        case WM_CLOSE:
+            // The close button, Alt+F4 or the taskbar: the program ends like a quit command,
+            // after the input that came before it.
+            closing_ = true;
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lparam) != window_) input_.LostCapture();
+            return 0;
+        case WM_CHAR:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONUP:
+        case WM_XBUTTONDBLCLK:
+            switch (input_.Translate(message, wparam, lparam, &pending_)) {
+                case Win32Input::Capture::kTake:
+                    SetCapture(window_);
+                    break;
+                case Win32Input::Capture::kRelease:
+                    ReleaseCapture();
+                    break;
+                case Win32Input::Capture::kKeep:
+                    break;
+            }
+            return message == WM_XBUTTONDOWN || message == WM_XBUTTONUP || message == WM_XBUTTONDBLCLK;
+        default:
+            return DefWindowProcA(window_, message, wparam, lparam);
+    }
+}
+
+void Win32Window::SetCurrentPicture(const Picture& picture) {
+    Picture1.current = &picture;
+    DrawPicture(dc_, picture);
+    // Wine hands what was drawn to the X server only when the program next looks at its
+    // messages; a look that removes nothing does it now (on Windows it costs next to
+    // nothing). It removes and dispatches no posted message, so input still waits for the
+    // pump; whatever it delivers to the window procedure is only queued.
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+bool Win32Window::DispatchPending(PlaybackState& state) {
+    for (const InputEvent& input : pending_) {
+        if (Dispatch(state, input) == Outcome::kQuit) {
+            pending_.clear();
+            return false;
+        }
+    }
+    pending_.clear();
+    return !closing_;
+}
+
+bool Win32Window::PumpEvents(PlaybackState& state) {
+    if (!DispatchPending(state)) return false;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return false;
+        TranslateMessage(&message);  // posts WM_CHAR for a key that types, read in this loop
+        DispatchMessageA(&message);
+        if (!DispatchPending(state)) return false;
+    }
+    return true;
+}
+
+}  // namespace kerrowind
