@@ -3,6 +3,7 @@
 // reading the window's pixels, never from the viewers' own clocks.
 //
 //   viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER KERROWIND
+//   viewer_bench wine RUNS EXE...      (Windows builds under wine: frame 0 on screen only)
 //
 // Per run and program: time from fork to frame 0 on screen; the highest sum of the program's
 // resident memory and what the X server grew by for it, sampled together over the first two
@@ -28,6 +29,7 @@
 
 #include "../tests/e2e/wayland_session.h"
 #include "../tests/e2e/x_session.h"
+#include "app/picture_area.h"
 #include "frames/frame_store.h"
 #include "playback/frame_delay.h"
 
@@ -235,6 +237,30 @@ Sample RunWaylandOnce(const Program& p, const std::array<kerrowind::Picture, ker
     return s;
 }
 
+/// A Windows build under wine on a bare Xvfb (wine's window is then its client area): time
+/// from starting wine, with no wine server running, to frame 0 on screen.
+std::optional<double> RunWineOnce(const std::string& exe,
+                                  const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
+    if (std::system("wineserver -k >/dev/null 2>&1") == -1) return std::nullopt;
+    e2e::XServer x;
+    std::string err;
+    if (!x.Start(&err)) return std::nullopt;
+    e2e::Process program;
+    const auto start = Clock::now();
+    if (!program.Start({"wine", exe}, x.name())) return std::nullopt;
+    Window w = 0;
+    std::optional<double> shown;
+    while (!shown && MsSince(start) < 60000) {
+        if (!w) w = x.WaitForWindow(kerrowind::kWindowTitle, 0);
+        if (w && ShowsAFrame(Patch(x, w, 2), frames)) shown = MsSince(start);
+        PollPause();
+    }
+    x.TypeKeysym(XK_Escape);
+    int status = 0;
+    program.WaitForExit(5000, &status);
+    return shown;
+}
+
 struct Stat {
     double median = 0, min = 0, max = 0;
     bool valid = false;
@@ -258,12 +284,31 @@ std::string Cell(const Stat& s, const char* unit) {
 
 }  // namespace
 
+int WineMain(int runs, const std::vector<std::string>& exes) {
+    kerrowind::FrameSet decoded;
+    std::string err;
+    if (!kerrowind::DecodeFrames(kerrowind::EmbeddedFrameRecords(), &decoded, &err)) return 1;
+    std::map<std::string, std::vector<double>> times;
+    for (int run = 0; run < runs; ++run) {
+        for (const std::string& exe : exes) {
+            if (auto ms = RunWineOnce(exe, decoded.pictures())) times[exe].push_back(*ms);
+        }
+        std::fprintf(stderr, "wine run %d of %d done\n", run + 1, runs);
+    }
+    std::printf("\nUnder wine on Xvfb, %d runs each, alternated, each from no wine server: frame 0 on screen,\n"
+                "median (min-max). Informative: most of it is wine starting.\n\n| program | frame 0 on screen |\n|---|---|\n",
+                runs);
+    for (const std::string& exe : exes) std::printf("| %s | %s |\n", exe.c_str(), Cell(Summarise(times[exe]), "ms").c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    e2e::IgnoreXErrors();
+    if (argc >= 4 && std::string(argv[1]) == "wine") return WineMain(std::atoi(argv[2]), {argv + 3, argv + argc});
     if (argc != 6) {
         std::fprintf(stderr, "usage: viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER KERROWIND\n");
         return 2;
     }
-    e2e::IgnoreXErrors();
     const int runs = std::atoi(argv[1]);
     const std::string gif = argv[2], frames_dir = argv[3];
 
@@ -281,7 +326,6 @@ int main(int argc, char** argv) {
     const std::vector<Program> programs = {
         {"floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
         {"kerrowind", "kerrowind (X11 layer)", false, {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
-        {"sdl", "kerrowind (SDL layer)", false, {"env", "SDL_VIDEODRIVER=x11", argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
         {"gifview", "gifview", false, {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
         {"feh", "feh", false, feh, 0, {XK_h}, XK_Right, XK_Escape},
         {"wayland", "kerrowind (Wayland layer, on weston)", true, {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},

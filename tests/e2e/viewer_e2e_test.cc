@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frame_watch.h"
 #include "x_session.h"
 
 namespace {
@@ -25,7 +26,7 @@ class ViewerTest : public ::testing::Test {
     void SetUp() override {
         e2e::IgnoreXErrors();
         std::string err;
-        ASSERT_TRUE(x_.Start(&err)) << err;
+        ASSERT_TRUE(x_.Start(&err, screen_)) << err;
         // Another program's setting for its own window layer, as a games player may have it,
         // changes nothing.
         ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name(), {"SDL_VIDEODRIVER=wayland"}));
@@ -85,6 +86,7 @@ class ViewerTest : public ::testing::Test {
 
     bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
 
+    std::string screen_ = "1024x768x24";
     e2e::XServer x_;
     e2e::Process viewer_;
     Window window_ = 0;
@@ -165,6 +167,107 @@ TEST_F(ViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
     ASSERT_TRUE(Do({"key", "minus"}));
     EXPECT_TRUE(KeepsChanging());
     EXPECT_TRUE(viewer_.running());
+}
+
+TEST_F(ViewerTest, AQuickClickMoveClickInScrubModeIsTwoClicks) {
+    // A click into scrub mode, a move of a few pixels, and a click out again, all within the
+    // double-click time: the second press lies outside the double-click's square, so the
+    // program leaves scrub mode and plays on rather than quitting.
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "200", "100", "click", "1", "mousemove_relative", "5", "0",
+                    "click", "1"}));
+    e2e::SleepMs(700);
+    EXPECT_TRUE(viewer_.running());
+    EXPECT_TRUE(KeepsChanging());
+}
+
+/// On a screen large enough for the pointer, dragged far below and right of the picture, to
+/// set a pace slow enough to watch every pass.
+class SlowPaceTest : public ViewerTest {
+  protected:
+    SlowPaceTest() { screen_ = "8192x4096x24"; }
+
+    /// Presses the button over the picture, drags to screen position (x, y) and lets go
+    /// there: no click, and the pace the last move set stays.
+    bool DragPaceTo(int x, int y) {
+        return Do({"mousemove", "--window", Id(), "250", "100", "mousedown", "1", "mousemove", std::to_string(x),
+                   std::to_string(y), "mouseup", "1"});
+    }
+
+    e2e::Pixels Patch() const {
+        using F = e2e::FrameIdentifier;
+        return x_.Capture(window_, 2 + F::kX, 2 + F::kY, F::kSize, F::kSize);
+    }
+
+    /// The frames seen over `ms`, with `key` typed a third of the way in when given.
+    e2e::Watched Watch(int ms, const char* key = nullptr) {
+        if (!key) return e2e::Watch([this] { return Patch(); }, frames_, ms);
+        return e2e::Watch([this] { return Patch(); }, frames_, ms, [this, key] { Do({"key", key}); }, ms / 3);
+    }
+
+    e2e::FrameIdentifier frames_;
+};
+
+/// The steps seen, for messages: "+1 +1 +2 +1".
+std::string Show(const std::vector<int>& steps) {
+    std::string text;
+    for (int s : steps) {
+        if (!text.empty()) text += ' ';
+        if (s > 0) text += '+';
+        text += std::to_string(s);
+    }
+    return text;
+}
+
+/// Whether `steps` are `before` until one `jump`, no earlier than position `from`, and `after`
+/// from then on.
+bool OneJumpBetween(const std::vector<int>& steps, std::size_t from, int before, int jump, int after) {
+    std::size_t i = 0;
+    while (i < steps.size() && steps[i] == before && (steps[i] != jump || i + 1 < from)) ++i;
+    if (i == steps.size() || steps[i] != jump || i + 1 < from) return false;
+    for (++i; i < steps.size(); ++i) {
+        if (steps[i] != after) return false;
+    }
+    return true;
+}
+
+TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
+    // The pace is X * 50 * Y in picture units: a quarter of the product, passes about four
+    // times as quick.
+    ASSERT_TRUE(DragPaceTo(8000, 4000));
+    const e2e::Watched slow = Watch(2000);
+    ASSERT_TRUE(DragPaceTo(4000, 2000));
+    const e2e::Watched quick = Watch(2000);
+    std::string trace = "slow: ";
+    trace += Show(e2e::Steps(slow.frames));
+    trace += "; quick: ";
+    trace += Show(e2e::Steps(quick.frames));
+    SCOPED_TRACE(trace);
+    ASSERT_GE(slow.frames.size(), 3u) << "the animation should run on at the slow pace";
+    EXPECT_GE(quick.frames.size(), 2 * slow.frames.size()) << "the pace should follow X * Y";
+
+    // The starting run moves one frame a pass, and every pass's frame is seen: none skipped.
+    for (int step : e2e::Steps(slow.frames)) EXPECT_EQ(step, 1);
+    for (int step : e2e::Steps(quick.frames)) EXPECT_EQ(step, 1);
+
+    // "+" jumps two frames at the next pass, then one a pass; "-" the same backward.
+    const e2e::Watched plus = Watch(1200, "plus");
+    EXPECT_TRUE(OneJumpBetween(e2e::Steps(plus.frames), plus.before_action, 1, 2, 1)) << Show(e2e::Steps(plus.frames));
+    const e2e::Watched minus = Watch(1200, "minus");
+    EXPECT_TRUE(OneJumpBetween(e2e::Steps(minus.frames), minus.before_action, 1, -2, -1))
+        << Show(e2e::Steps(minus.frames));
+
+    // A stop key during the backward run stops on the frame on screen: after the key, at most
+    // the pass already under way shows its frame, and nothing moves again.
+    const e2e::Watched stop = Watch(1500, "space");
+    const std::vector<int> steps = e2e::Steps(stop.frames);
+    ASSERT_FALSE(stop.frames.empty());
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i], -1) << Show(steps);
+        if (i + 1 >= stop.before_action) ++after;
+    }
+    EXPECT_LE(after, 1u) << Show(steps);
+    EXPECT_TRUE(Watch(600).frames.size() == 1) << "the picture should stay on its frame";
 }
 
 TEST_F(ViewerTest, EscapeEndsTheProcess) {

@@ -132,7 +132,7 @@ Process::~Process() {
     }
 }
 
-bool XServer::Start(std::string* err) {
+bool XServer::Start(std::string* err, const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) {
         *err = "pipe failed";
@@ -140,7 +140,7 @@ bool XServer::Start(std::string* err) {
     }
     // -displayfd: the server takes the first free display and writes its number to the pipe.
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp", "-noreset"};
+                                     screen, "-nolisten", "tcp", "-noreset"};
     if (!server_.Start(argv, "")) {
         *err = "cannot start Xvfb";
         return false;

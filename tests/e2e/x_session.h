@@ -39,9 +39,10 @@ class Process {
 /// Xvfb on a display number the server picks itself, and a connection to it.
 class XServer {
   public:
-    /// Starts the server, and the window manager named in KERROWIND_E2E_WINDOW_MANAGER when
-    /// that is set; on failure returns false and fills `err`.
-    bool Start(std::string* err);
+    /// Starts the server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH"), and the window
+    /// manager named in KERROWIND_E2E_WINDOW_MANAGER when that is set; on failure returns
+    /// false and fills `err`.
+    bool Start(std::string* err, const std::string& screen = "1024x768x24");
     ~XServer();
 
     const std::string& name() const { return name_; }

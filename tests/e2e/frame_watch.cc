@@ -1,0 +1,60 @@
+// Frame identification by exact pixels: every window layer shows a frame's pixels unchanged.
+#include "frame_watch.h"
+
+#include <chrono>
+#include <string>
+
+#include "frames/frame_store.h"
+
+namespace e2e {
+
+FrameIdentifier::FrameIdentifier() {
+    std::string err;
+    kerrowind::DecodeFrames(kerrowind::EmbeddedFrameRecords(), &frames_, &err);
+}
+
+int FrameIdentifier::Which(const Pixels& patch) const {
+    if (patch.size() != static_cast<std::size_t>(kSize * kSize) || !frames_.ok()) return -1;
+    for (int f = 0; f < kerrowind::kFrameCount; ++f) {
+        const kerrowind::Picture& frame = frames_.pictures()[f];
+        bool same = true;
+        for (int y = 0; y < kSize && same; ++y) {
+            for (int x = 0; x < kSize && same; ++x) {
+                same = (patch[y * kSize + x] & 0xFFFFFF) == (frame.pixels[(kY + y) * frame.width + kX + x] & 0xFFFFFF);
+            }
+        }
+        if (same) return f;
+    }
+    return -1;
+}
+
+Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const std::function<void()>& action,
+              int action_after_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto elapsed_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    Watched seen;
+    bool acted = !action;
+    while (elapsed_ms() < ms) {
+        if (!acted && elapsed_ms() >= action_after_ms) {
+            seen.before_action = seen.frames.size();
+            action();
+            acted = true;
+        }
+        const int frame = frames.Which(patch());
+        if (frame >= 0 && (seen.frames.empty() || seen.frames.back() != frame)) seen.frames.push_back(frame);
+        SleepMs(2);
+    }
+    return seen;
+}
+
+std::vector<int> Steps(const std::vector<int>& frames) {
+    std::vector<int> steps;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        int step = ((frames[i] - frames[i - 1]) % kerrowind::kFrameCount + kerrowind::kFrameCount) % kerrowind::kFrameCount;
+        steps.push_back(step > kerrowind::kFrameCount / 2 ? step - kerrowind::kFrameCount : step);
+    }
+    return steps;
+}
+
+}  // namespace e2e

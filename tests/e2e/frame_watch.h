@@ -1,0 +1,42 @@
+// Watching the animation from outside: which of the 24 frames a part of the screen shows, and
+// the frames seen in turn while the viewer plays, one entry per pass that reached the screen.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "frames/picture.h"
+#include "x_session.h"
+
+namespace e2e {
+
+/// Tells the frames apart by a patch in the middle of the assembly, where every frame differs.
+class FrameIdentifier {
+  public:
+    /// The patch, in frame pixels: its top-left corner and its side.
+    static constexpr int kX = 180, kY = 120, kSize = 64;
+
+    FrameIdentifier();
+    /// The frame whose patch `patch` is exactly, or -1 (nothing decoded, or a picture half drawn).
+    int Which(const Pixels& patch) const;
+
+  private:
+    kerrowind::FrameSet frames_;
+};
+
+/// What Watch saw: the frames in the order they appeared, each change once, and how many of
+/// them had appeared when the action ran.
+struct Watched {
+    std::vector<int> frames;
+    std::size_t before_action = 0;
+};
+
+/// Looks at the patch every few milliseconds for `ms`, running `action` (when given) once
+/// `action_after_ms` have passed.
+Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const std::function<void()>& action = {},
+              int action_after_ms = 0);
+
+/// The step from each frame seen to the next, as -11 to +12 frames.
+std::vector<int> Steps(const std::vector<int>& frames);
+
+}  // namespace e2e
