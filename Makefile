@@ -53,16 +53,19 @@ test-sanitize: test-deps
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -L unit
 
-# Start-up, memory and latency of both window layers against a bare Xlib floor, gifview and
-# feh, each alternated over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks
-# (those of the X11 layer present to an Xvfb of their own). Release build.
-bench: test-deps
+# Start-up, memory and latency of the X11 and Wayland layers against a bare Xlib floor, gifview
+# and feh, each alternated over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks
+# (those of the X11 layer present to an Xvfb of their own), then the Windows build's figures:
+# its dependencies' cold build, its size and its start-up under wine. Release build.
+bench: test-deps windows
 	@sh scripts/install-deps.sh $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR)
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
 	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer $(BENCH_DIR)/kerrowind
 	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
+	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
+		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench
 
 # kerrowind.exe for 64-bit Windows, cross-compiled here, in $(WINDOWS_DIR)/.
 windows: deps
