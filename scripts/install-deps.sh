@@ -8,7 +8,7 @@ set -eu
 # Wayland layer's title bar is drawn by a libdecor plugin where the compositor does not draw it.
 packages="cmake ninja-build g++ pkg-config make
 libturbojpeg0-dev libjpeg62-turbo-dev
-libgtest-dev libx11-dev libxext-dev libxtst-dev
+libgtest-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
 libwayland-dev libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
 
 missing=""

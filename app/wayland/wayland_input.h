@@ -39,8 +39,14 @@ class WaylandInput {
     /// Types again the key held down when a repeat is due by `now_ms`. A Wayland client repeats
     /// keys itself.
     void Repeat(std::uint64_t now_ms, std::vector<InputEvent>* out);
-    /// The window lost the keyboard: nothing repeats any more.
+    /// The window lost the keyboard, or the keyboard went: nothing repeats any more.
     void KeyboardLeft() { repeating_ = false; }
+    /// The pointer went (unplugged): no button is held any more, and no press awaits its
+    /// release.
+    void PointerGone() {
+        buttons_held_ = 0;
+        pointer_ = PointerInput{};
+    }
 
   private:
     void Type(xkb_keycode_t code, std::vector<InputEvent>* out);

@@ -1,6 +1,8 @@
 // The main window on Wayland. Two buffers take turns: the compositor may hold one while the
 // other gets the next picture, and the pace never waits for the compositor's repaint (a picture
-// it has not taken yet is simply replaced by a newer one).
+// it has not taken yet is simply replaced by a newer one). A new picture is committed when the
+// compositor has asked for the next frame (its frame callback), or at once for a pass that may
+// be slow; quick passes in between only replace the picture that will go next.
 #include "app/wayland/wayland_window.h"
 
 #include <libdecor.h>
@@ -166,6 +168,7 @@ bool WaylandWindow::CreateBuffers(std::string* err) {
 }
 
 WaylandWindow::~WaylandWindow() {
+    if (frame_callback_) wl_callback_destroy(frame_callback_);
     if (frame_) libdecor_frame_unref(frame_);
     if (decor_) libdecor_unref(decor_);
     for (Buffer& b : buffers_) {
@@ -191,7 +194,10 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     while (!configured_) {
         if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
     }
+    const double now = MonotonicMs();
+    if (!every_pass_ && (!pacer_.PassStarts(now, frame_callback_ == nullptr) || committed_ == &picture)) return;
     Present();
+    pacer_.Presented(now);
 }
 
 void WaylandWindow::Present() {
@@ -215,12 +221,26 @@ void WaylandWindow::Present() {
     }
     wl_surface_attach(surface_, free->buffer, 0, 0);
     wl_surface_damage(surface_, 0, 0, pa::kClientWidth, pa::kClientHeight);
+    if (!frame_callback_) {
+        static const wl_callback_listener frame_listener{OnFrameDone};
+        frame_callback_ = wl_surface_frame(surface_);
+        wl_callback_add_listener(frame_callback_, &frame_listener, this);
+    }
     wl_surface_commit(surface_);
     free->busy = true;
+    committed_ = picture;
+    ++presented_;
     wl_display_flush(display_);
 }
 
+void WaylandWindow::OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    wl_callback_destroy(callback);
+    self->frame_callback_ = nullptr;
+}
+
 bool WaylandWindow::PumpEvents(PlaybackState& state) {
+    PumpPaceWatch pace(pacer_, state);
     // Without waiting: reads what has arrived and runs the listeners, which queue input.
     if (libdecor_dispatch(decor_, 0) < 0 || !decor_error.empty()) LostCompositor(display_);
     input_.Repeat(NowMs(), &pending_);
@@ -241,22 +261,70 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
     } else if (which == wl_shm_interface.name) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (which == wl_seat_interface.name && !self->seat_) {
+        // The first seat, also when it appears after start-up.
         static const wl_seat_listener seat_listener{OnSeatCapabilities, OnSeatName};
         self->seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+        self->seat_global_ = name;
         wl_seat_add_listener(self->seat_, &seat_listener, self);
     }
 }
 
-void WaylandWindow::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+void WaylandWindow::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
     auto* self = static_cast<WaylandWindow*>(data);
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !self->pointer_) {
+    if (self->seat_ && name == self->seat_global_) self->ReleaseSeat();
+}
+
+void WaylandWindow::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+    // Keyboards and pointers come and go (unplugged, a KVM switch, a Bluetooth keyboard that
+    // reconnects): each time the seat has one again, the window takes a new one.
+    auto* self = static_cast<WaylandWindow*>(data);
+    const bool has_pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    const bool has_keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    if (has_pointer && !self->pointer_) {
         self->pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(self->pointer_, &kPointerListener, self);
+    } else if (!has_pointer && self->pointer_) {
+        self->ReleasePointer();
     }
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !self->keyboard_) {
+    if (has_keyboard && !self->keyboard_) {
         self->keyboard_ = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(self->keyboard_, &kKeyboardListener, self);
+    } else if (!has_keyboard && self->keyboard_) {
+        self->ReleaseKeyboard();
     }
+}
+
+void WaylandWindow::ReleasePointer() {
+    if (wl_pointer_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+        wl_pointer_release(pointer_);
+    } else {
+        wl_pointer_destroy(pointer_);
+    }
+    pointer_ = nullptr;
+    pointer_over_window_ = false;
+    input_.PointerGone();
+}
+
+void WaylandWindow::ReleaseKeyboard() {
+    if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(keyboard_);
+    } else {
+        wl_keyboard_destroy(keyboard_);
+    }
+    keyboard_ = nullptr;
+    input_.KeyboardLeft();
+}
+
+void WaylandWindow::ReleaseSeat() {
+    if (pointer_) ReleasePointer();
+    if (keyboard_) ReleaseKeyboard();
+    if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+        wl_seat_release(seat_);
+    } else {
+        wl_seat_destroy(seat_);
+    }
+    seat_ = nullptr;
+    seat_global_ = 0;
 }
 
 void WaylandWindow::OnBufferRelease(void* data, wl_buffer* buffer) {

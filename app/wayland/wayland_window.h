@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/picture_area.h"
+#include "app/present_pacer.h"
 #include "app/wayland/wayland_input.h"
 #include "playback/frame_loop.h"
 
@@ -35,6 +36,11 @@ class WaylandWindow final : public ViewerWindow {
     void SetCurrentPicture(const Picture& picture) override;
     bool PumpEvents(PlaybackState& state) override;
 
+    /// How many pictures were committed to the compositor.
+    std::uint64_t pictures_presented() const { return presented_; }
+    /// Commits every pass's picture, as without pacing (for measuring what pacing saves).
+    void PresentEveryPass() { every_pass_ = true; }
+
   private:
     /// One buffer the size of the client area, in the shared pool.
     struct Buffer {
@@ -48,16 +54,22 @@ class WaylandWindow final : public ViewerWindow {
     bool Create(std::string* err);
     bool CreateBuffers(std::string* err);
     /// Puts the current picture (or the background alone) on screen through a buffer the
-    /// compositor does not hold. With none free, the next release puts the newest picture.
+    /// compositor does not hold, and asks to be told when the compositor wants the next. With
+    /// none free, the next release puts the newest picture.
     void Present();
+    /// Lets go of the pointer or the keyboard when the seat no longer has it.
+    void ReleasePointer();
+    void ReleaseKeyboard();
+    void ReleaseSeat();
 
     // Listeners.
     static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                          std::uint32_t version);
-    static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+    static void OnGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     static void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
     static void OnSeatName(void*, wl_seat*, const char*) {}
     static void OnBufferRelease(void* data, wl_buffer* buffer);
+    static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void OnClose(libdecor_frame* frame, void* data);
     static void OnCommit(libdecor_frame* frame, void* data);
@@ -71,6 +83,7 @@ class WaylandWindow final : public ViewerWindow {
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     wl_seat* seat_ = nullptr;
+    std::uint32_t seat_global_ = 0;  // the seat's name in the registry
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
     wl_surface* surface_ = nullptr;
@@ -84,6 +97,12 @@ class WaylandWindow final : public ViewerWindow {
     std::size_t pool_bytes_ = 0;
     bool configured_ = false;
     bool present_waiting_ = false;
+    /// The compositor's request for the next picture is awaited here while it is on its way.
+    wl_callback* frame_callback_ = nullptr;
+    const Picture* committed_ = nullptr;  // the picture last committed
+    PresentPacer pacer_;
+    std::uint64_t presented_ = 0;
+    bool every_pass_ = false;
 
     picture_area::PictureArea Picture1;
     bool pointer_over_window_ = false;  // over our surface rather than the title bar's

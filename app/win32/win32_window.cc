@@ -92,6 +92,8 @@ std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
         return nullptr;
     }
     self->dc_ = GetDC(self->window_);
+    // The display's refresh rate; 0 and 1 mean the hardware's default, which is not told.
+    if (const int hz = GetDeviceCaps(self->dc_, VREFRESH); hz > 1) self->pacer_.SetRefreshMs(1000.0 / hz);
     ShowWindow(self->window_, SW_SHOWDEFAULT);
     // The background is on screen before the frames are decoded.
     UpdateWindow(self->window_);
@@ -121,6 +123,7 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             PAINTSTRUCT paint;
             BeginPaint(window_, &paint);
             PaintClientArea(paint.hdc, Picture1.current);
+            on_screen_ = Picture1.current;
             EndPaint(window_, &paint);
             return 0;
         }
@@ -166,7 +169,12 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void Win32Window::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
+    // A picture held back is replaced by a later pass's before the screen could show it.
+    const double now = MonotonicMs();
+    if (!pacer_.PassStarts(now) || on_screen_ == &picture) return;
     DrawPicture(dc_, picture);
+    on_screen_ = &picture;
+    pacer_.Presented(now);
     // Wine hands what was drawn to the X server only when the program next looks at its
     // messages; a look that removes nothing does it now (on Windows it costs next to
     // nothing). It removes and dispatches no posted message, so input still waits for the
@@ -187,6 +195,7 @@ bool Win32Window::DispatchPending(PlaybackState& state) {
 }
 
 bool Win32Window::PumpEvents(PlaybackState& state) {
+    PumpPaceWatch pace(pacer_, state);
     if (!DispatchPending(state)) return false;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -1,6 +1,7 @@
 // The window layer on Win32 and GDI, for Windows: a fixed window whose client area is the
 // picture area, each picture drawn straight from its decoded frame (the frames' 0x00RRGGBB
-// words are what a 32-bit DIB holds), and the platform's own input.
+// words are what a 32-bit DIB holds), at most one a refresh of the display, and the
+// platform's own input.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/picture_area.h"
+#include "app/present_pacer.h"
 #include "app/win32/win32_input.h"
 #include "playback/frame_loop.h"
 
@@ -46,6 +48,8 @@ class Win32Window final : public ViewerWindow {
     HWND window_ = nullptr;
     HDC dc_ = nullptr;  // the window's own device context (CS_OWNDC), kept for its life
     picture_area::PictureArea Picture1;
+    const Picture* on_screen_ = nullptr;  // the picture last drawn
+    PresentPacer pacer_;
     Win32Input input_;
     /// Input from the window procedure, which may also run outside the pump (for messages
     /// sent to the window); handlers run only in the pump.

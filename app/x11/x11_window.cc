@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -175,9 +176,28 @@ void X11Window::PaintBackground() {
 
 void X11Window::SetCurrentPicture(const Picture& picture) {
     // Frame 0 goes straight from its picture; setting up shared memory would only delay it.
-    if (Picture1.current && !shared_memory_tried_) StartSharedMemory();
+    if (Picture1.current && !shared_memory_tried_) {
+        StartSharedMemory();
+        AskRefreshRate();
+    }
     Picture1.current = &picture;
+    const double now = MonotonicMs();
+    // A picture held back is replaced by a later pass's before the screen could have shown it;
+    // the server already has one that is the same.
+    if (!pacer_.PassStarts(now) && !every_pass_) return;
+    if (on_screen_ == &picture && !every_pass_) return;
     Draw(picture);
+    pacer_.Presented(now);
+}
+
+void X11Window::AskRefreshRate() {
+    int event_base = 0, error_base = 0;
+    if (!XRRQueryExtension(display_, &event_base, &error_base)) return;
+    if (XRRScreenConfiguration* config = XRRGetScreenInfo(display_, window_)) {
+        const short rate = XRRConfigCurrentRate(config);
+        if (rate > 0) pacer_.SetRefreshMs(1000.0 / rate);
+        XRRFreeScreenConfigInfo(config);
+    }
 }
 
 void X11Window::Draw(const Picture& picture) {
@@ -214,6 +234,8 @@ void X11Window::Draw(const Picture& picture) {
     // The picture is on screen before the delay is counted, and the shared image is free to
     // be written again.
     XSync(display_, False);
+    on_screen_ = &picture;
+    ++presented_;
 }
 
 void X11Window::StartSharedMemory() {
@@ -263,6 +285,7 @@ void X11Window::EndSharedMemory() {
 }
 
 bool X11Window::PumpEvents(PlaybackState& state) {
+    PumpPaceWatch pace(pacer_, state);
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);

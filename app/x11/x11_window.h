@@ -1,7 +1,8 @@
 // The window layer on Xlib, for every X display. Frame 0 goes to the server straight from its
-// decoded picture; every later picture goes through one MIT-SHM image, so a pass costs one
+// decoded picture; every later picture goes through one MIT-SHM image, so a picture costs one
 // copy on each side and no socket traffic. Displays without shared memory (remote ones) get
-// plain XPutImage throughout.
+// plain XPutImage throughout. Pictures go at the display's pace: at most one per refresh (the
+// output's rate by RandR, or 60 Hz), always the newest, a slow pass's at once.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/picture_area.h"
+#include "app/present_pacer.h"
 #include "app/x11/x11_input.h"
 #include "playback/frame_loop.h"
 
@@ -32,6 +34,11 @@ class X11Window final : public ViewerWindow {
 
     /// Whether pictures go through shared memory (known once the second picture is shown).
     bool uses_shared_memory() const { return shared_ != nullptr; }
+    /// How many pictures went to the server.
+    std::uint64_t pictures_presented() const { return presented_; }
+    /// Hands the server every pass's picture, as without pacing (for measuring what pacing
+    /// saves).
+    void PresentEveryPass() { every_pass_ = true; }
 
   private:
     explicit X11Window(Display* display) : display_(display) {}
@@ -45,6 +52,8 @@ class X11Window final : public ViewerWindow {
     /// cannot share memory with this process.
     void StartSharedMemory();
     void EndSharedMemory();
+    /// The output's refresh interval as RandR tells it, if it does.
+    void AskRefreshRate();
 
     Display* display_;
     Visual* visual_ = nullptr;
@@ -55,6 +64,10 @@ class X11Window final : public ViewerWindow {
     Atom wm_protocols_ = 0, wm_delete_window_ = 0;
 
     picture_area::PictureArea Picture1;
+    const Picture* on_screen_ = nullptr;  // the picture the server has
+    PresentPacer pacer_;
+    std::uint64_t presented_ = 0;
+    bool every_pass_ = false;
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server

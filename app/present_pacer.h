@@ -1,0 +1,79 @@
+// When a pass's picture goes to the display. The pace is a count, and at quick paces passes come
+// thousands of times a second, far more often than a screen can show pictures: every window
+// layer hands the display at most one picture per refresh, always the newest pass's, except that
+// a pass that may be long shows its picture at once, so a slow pace is never shown late.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "playback/frame_delay.h"
+
+namespace kerrowind {
+
+/// The refresh interval where the display tells none: 60 Hz.
+inline constexpr double kDefaultRefreshMs = 1000.0 / 60.0;
+
+/// Milliseconds on a monotonic clock, for the pacer.
+inline double MonotonicMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class PresentPacer {
+  public:
+    /// The display's refresh interval, when it tells one.
+    void SetRefreshMs(double ms) {
+        if (ms > 0) refresh_ms_ = ms;
+    }
+
+    /// A pass starts at `now_ms` and shows its picture. `display_asks` is the compositor's
+    /// word where it asks for pictures (it has shown the last one); elsewhere the display can
+    /// take a picture once a refresh interval has passed since the last. True when the
+    /// picture is to go to the display now; otherwise a later pass's picture takes its place.
+    bool PassStarts(double now_ms, std::optional<bool> display_asks = std::nullopt) {
+        // A pass is known to be quick (shorter than a refresh) when the one before it was and
+        // input has not slowed the pace since: the same count takes the same time. Only a
+        // pass known to be quick may wait, so none that runs long waits behind its own delay.
+        const bool known_quick =
+            previous_start_ms_ && !pace_slowed_ && now_ms - *previous_start_ms_ < refresh_ms_;
+        previous_start_ms_ = now_ms;
+        pace_slowed_ = false;
+        const bool ready = display_asks.value_or(!last_present_ms_ || now_ms - *last_present_ms_ >= refresh_ms_);
+        return ready || !known_quick;
+    }
+
+    /// The picture went to the display at `now_ms`.
+    void Presented(double now_ms) { last_present_ms_ = now_ms; }
+
+    /// A pump ended; the delay count was `before` iterations before it and is `after` now.
+    /// Input can change the pace only in a pump: a longer count makes the next pass's length
+    /// unknown.
+    void PumpEnded(std::uint64_t before, std::uint64_t after) {
+        if (after > before) pace_slowed_ = true;
+    }
+
+  private:
+    double refresh_ms_ = kDefaultRefreshMs;
+    std::optional<double> previous_start_ms_;
+    std::optional<double> last_present_ms_;
+    bool pace_slowed_ = false;
+};
+
+/// Notes the delay count around a pump for the pacer: construct before the pump's handlers run,
+/// and it tells the pacer what they did to the pace when it goes.
+class PumpPaceWatch {
+  public:
+    PumpPaceWatch(PresentPacer& pacer, const PlaybackState& state)
+        : pacer_(pacer), state_(state), before_(DelayIterations(state.k)) {}
+    ~PumpPaceWatch() { pacer_.PumpEnded(before_, DelayIterations(state_.k)); }
+    PumpPaceWatch(const PumpPaceWatch&) = delete;
+    PumpPaceWatch& operator=(const PumpPaceWatch&) = delete;
+
+  private:
+    PresentPacer& pacer_;
+    const PlaybackState& state_;
+    std::uint64_t before_;
+};
+
+}  // namespace kerrowind
