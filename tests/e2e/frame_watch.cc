@@ -42,7 +42,10 @@ Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const st
             acted = true;
         }
         const int frame = frames.Which(patch());
-        if (frame >= 0 && (seen.frames.empty() || seen.frames.back() != frame)) seen.frames.push_back(frame);
+        if (frame >= 0 && (seen.frames.empty() || seen.frames.back() != frame)) {
+            seen.frames.push_back(frame);
+            seen.times_ms.push_back(elapsed_ms());
+        }
         SleepMs(2);
     }
     return seen;

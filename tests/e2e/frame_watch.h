@@ -28,6 +28,7 @@ class FrameIdentifier {
 /// them had appeared when the action ran.
 struct Watched {
     std::vector<int> frames;
+    std::vector<double> times_ms;  // when each frame was first seen, from the start
     std::size_t before_action = 0;
 };
 

@@ -270,6 +270,22 @@ TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
     EXPECT_TRUE(Watch(600).frames.size() == 1) << "the picture should stay on its frame";
 }
 
+TEST_F(SlowPaceTest, TheFirstSlowPassShowsItsFrameAtOnce) {
+    // At the starting pace most passes' pictures never reach the screen, which cannot show
+    // them all. The drag makes the next pass slow: its frame must be on screen while it
+    // counts, not the last one the screen took, so the frame after it is one step on.
+    const e2e::Watched seen =
+        e2e::Watch([this] { return Patch(); }, frames_, 2500, [this] { DragPaceTo(8000, 4000); }, 300);
+    const std::vector<int> steps = e2e::Steps(seen.frames);
+    std::size_t first_slow = seen.before_action;
+    while (first_slow + 1 < seen.frames.size() && seen.times_ms[first_slow + 1] - seen.times_ms[first_slow] < 100) {
+        ++first_slow;
+    }
+    ASSERT_LT(first_slow + 1, seen.frames.size()) << "no slow pass seen: " << Show(steps);
+    EXPECT_EQ(steps[first_slow], 1) << "frame " << seen.frames[first_slow] << " stayed, then "
+                                    << seen.frames[first_slow + 1] << ": " << Show(steps);
+}
+
 TEST_F(ViewerTest, EscapeEndsTheProcess) {
     ASSERT_TRUE(Do({"key", "Escape"}));
     EXPECT_TRUE(EndsCleanly());
