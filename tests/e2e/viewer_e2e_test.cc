@@ -192,6 +192,12 @@ class SlowPaceTest : public ViewerTest {
         return Do({"mousemove", "--window", Id(), "250", "100", "mousedown", "1", "mousemove", std::to_string(x),
                    std::to_string(y), "mouseup", "1"});
     }
+    /// The same, then a moment for the viewer to take the drag in.
+    bool SetPace(int x, int y) {
+        if (!DragPaceTo(x, y)) return false;
+        e2e::SleepMs(400);
+        return true;
+    }
 
     e2e::Pixels Patch() const {
         using F = e2e::FrameIdentifier;
@@ -233,9 +239,9 @@ bool OneJumpBetween(const std::vector<int>& steps, std::size_t from, int before,
 TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
     // The pace is X * 50 * Y in picture units: a quarter of the product, passes about four
     // times as quick.
-    ASSERT_TRUE(DragPaceTo(8000, 4000));
+    ASSERT_TRUE(SetPace(8000, 4000));
     const e2e::Watched slow = Watch(2000);
-    ASSERT_TRUE(DragPaceTo(4000, 2000));
+    ASSERT_TRUE(SetPace(4000, 2000));
     const e2e::Watched quick = Watch(2000);
     std::string trace = "slow: ";
     trace += Show(e2e::Steps(slow.frames));
