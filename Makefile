@@ -55,7 +55,8 @@ test-sanitize: test-deps
 
 # Start-up, memory and latency of the X11 and Wayland layers against a bare Xlib floor, gifview
 # and feh, each alternated over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks
-# (those of the X11 layer present to an Xvfb of their own), then the Windows build's figures:
+# (those of the X11 layer present to an Xvfb of their own), what presenting at the display's
+# pace saves the X server and weston, then the Windows build's figures:
 # its dependencies' cold build, its size and its start-up under wine. Release build.
 bench: test-deps windows
 	@sh scripts/install-deps.sh $(BENCH_PACKAGES)
@@ -64,6 +65,7 @@ bench: test-deps windows
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
 	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer $(BENCH_DIR)/kerrowind
 	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
+	$(BENCH_DIR)/bench/pacing_bench 5 5
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
 		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench
 

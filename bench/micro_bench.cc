@@ -64,7 +64,8 @@ double ProcessCpuMs(pid_t pid) {
     return -1;
 }
 
-/// One pass on the X11 layer, presenting to the X server in DISPLAY (make bench starts an Xvfb).
+/// One pass on the X11 layer that presents its picture to the X server in DISPLAY (make bench
+/// starts an Xvfb).
 /// Counts the CPU time of both sides per pass: this process, and the server found as the peer
 /// of the connection.
 void BM_PassBeyondDelay_X11(benchmark::State& state) {
@@ -72,6 +73,8 @@ void BM_PassBeyondDelay_X11(benchmark::State& state) {
     std::string err;
     auto window = X11Window::Open(&err);
     if (!window) return state.SkipWithError(err.c_str());
+    // Every pass presents: this measures a pass whose picture goes to the server.
+    window->PresentEveryPass();
     Display* display = XOpenDisplay(nullptr);
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
                  DisplayHeight(display, 0) - 1);
