@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "frame_watch.h"
 #include "wayland_session.h"
 
 namespace {
@@ -22,7 +23,7 @@ class WaylandViewerTest : public ::testing::Test {
     void SetUp() override {
         e2e::IgnoreXErrors();
         std::string err;
-        ASSERT_TRUE(weston_.Start(&err)) << err;
+        ASSERT_TRUE(weston_.Start(&err, output_width_, output_height_)) << err;
         ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, "", weston_.ClientEnvironment()));
         for (int i = 0; i < 300 && !origin_; ++i) {
             origin_ = weston_.FindViewerWindow();
@@ -65,6 +66,7 @@ class WaylandViewerTest : public ::testing::Test {
 
     bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
 
+    int output_width_ = e2e::WestonSession::kOutputWidth, output_height_ = e2e::WestonSession::kOutputHeight;
     e2e::WestonSession weston_;
     e2e::Process viewer_;
     std::optional<Point> origin_;
@@ -122,6 +124,78 @@ TEST_F(WaylandViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
     ASSERT_TRUE(MoveTo(kClientWidth - 16, -12));
     ASSERT_TRUE(Do({"click", "1"}));
     EXPECT_TRUE(EndsCleanly());
+}
+
+/// On an output large enough for the pointer, dragged far below and right of the picture, to set
+/// a pace slow enough to watch every pass.
+class WaylandSlowPaceTest : public WaylandViewerTest {
+  protected:
+    WaylandSlowPaceTest() { output_width_ = 6000, output_height_ = 3000; }
+
+    e2e::Watched Watch(int ms, const char* key = nullptr) {
+        using F = e2e::FrameIdentifier;
+        auto patch = [this] {
+            return weston_.x().Capture(weston_.output(), origin_->x + 2 + F::kX, origin_->y + 2 + F::kY, F::kSize,
+                                       F::kSize);
+        };
+        if (!key) return e2e::Watch(patch, frames_, ms);
+        return e2e::Watch(patch, frames_, ms, [this, key] { Do({"key", key}); }, ms / 3);
+    }
+
+    e2e::FrameIdentifier frames_;
+};
+
+TEST_F(WaylandSlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
+    // Press over the picture, drag to the output's corner farthest from it (weston places the
+    // window anywhere), in steps, and let go there. Above and left of the picture both picture
+    // units are negative, below and right both positive: either way the pace is slow.
+    const int left = origin_->x + 2, top = origin_->y + 2;
+    const long top_left = static_cast<long>(left) * top;
+    const long bottom_right = static_cast<long>(weston_.width() - 1 - left) * (weston_.height() - 1 - top);
+    const int to_x = top_left > bottom_right ? 0 : weston_.width() - 1;
+    const int to_y = top_left > bottom_right ? 0 : weston_.height() - 1;
+    ASSERT_TRUE(MoveTo(250, 100));
+    std::vector<std::string> drag = {"mousedown", "1"};
+    for (int i = 1; i <= 10; ++i) {
+        for (const std::string& word :
+             {std::string("mousemove"), std::string("--window"), std::to_string(weston_.output()),
+              std::to_string(left + 248 + (to_x - left - 248) * i / 10), std::to_string(top + 98 + (to_y - top - 98) * i / 10)}) {
+            drag.push_back(word);
+        }
+    }
+    drag.push_back("mouseup");
+    drag.push_back("1");
+    ASSERT_TRUE(Do(drag));
+    e2e::SleepMs(400);
+    const e2e::Watched run = Watch(2000);
+    ASSERT_GE(run.frames.size(), 3u) << "the animation should run on at the slow pace";
+    for (int step : e2e::Steps(run.frames)) EXPECT_EQ(step, 1);
+
+    // "+" jumps two frames at the next pass, then one a pass.
+    const e2e::Watched plus = Watch(1500, "plus");
+    const std::vector<int> steps = e2e::Steps(plus.frames);
+    int jumps = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] == 2 && i + 1 >= plus.before_action) {
+            ++jumps;
+        } else {
+            EXPECT_EQ(steps[i], 1);
+        }
+    }
+    EXPECT_EQ(jumps, 1);
+
+    // A stop key during a run started by "+" stops on the frame on screen. The key reaches the
+    // viewer through weston's X backend, which can take longer than a pass: a pass or two may
+    // end meanwhile, each one step on, and then nothing moves.
+    const e2e::Watched stop = Watch(1500, "space");
+    std::size_t moves_after = 0;
+    const std::vector<int> stop_steps = e2e::Steps(stop.frames);
+    for (std::size_t i = 0; i < stop_steps.size(); ++i) {
+        EXPECT_EQ(stop_steps[i], 1);
+        if (i + 1 >= stop.before_action) ++moves_after;
+    }
+    EXPECT_LE(moves_after, 2u);
+    EXPECT_EQ(Watch(600).frames.size(), 1u) << "the picture should stay on its frame";
 }
 
 }  // namespace

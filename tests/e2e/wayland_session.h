@@ -18,11 +18,14 @@ struct Point {
 
 class WestonSession {
   public:
-    /// The size of weston's output, its window on the X server.
+    /// The usual size of weston's output, its window on the X server.
     static constexpr int kOutputWidth = 800, kOutputHeight = 600;
 
-    /// Starts Xvfb, then weston on it; on failure returns false and fills `err`.
-    bool Start(std::string* err);
+    /// Starts Xvfb, then weston on it with an output of `width` x `height`; on failure returns
+    /// false and fills `err`.
+    bool Start(std::string* err, int width = kOutputWidth, int height = kOutputHeight);
+    int width() const { return width_; }
+    int height() const { return height_; }
     ~WestonSession();
 
     const XServer& x() const { return x_; }
@@ -49,6 +52,7 @@ class WestonSession {
     Process weston_;
     std::string runtime_dir_, socket_;
     Window output_ = 0;
+    int width_ = kOutputWidth, height_ = kOutputHeight;
 };
 
 }  // namespace e2e
