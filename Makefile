@@ -12,6 +12,10 @@ BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
 WINDOWS_DIR ?= build-windows
+WEB_DIR ?= build-web
+# libjpeg-turbo built for WebAssembly, kept between runs outside the clone.
+WEB_CACHE ?= $(HOME)/.cache/kerrowind-web
+WEB_PORT ?= 8080
 # libjpeg-turbo and GoogleTest built for Windows, kept between runs outside the clone.
 WINDOWS_CACHE ?= $(HOME)/.cache/kerrowind-windows
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
@@ -24,7 +28,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: web run-web test-web all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -93,6 +97,31 @@ test-windows: windows test-deps build
 	$(WINE_ENV) wineserver -k 2>/dev/null || true
 	$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
 		KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
+
+# The viewer for web browsers in $(WEB_DIR)/: index.html, kerrowind.js and kerrowind.wasm, a static
+# folder any web server can host. Debian's emscripten works offline; its node needs NODE_PATH to
+# find Debian's JavaScript modules, and CMake's checks run under node without its fetch.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+web: deps
+	@sh scripts/install-deps.sh emscripten binaryen dpkg-dev
+	$(EMSCRIPTEN_ENV) sh scripts/web-deps.sh "$(WEB_CACHE)"
+	$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_WERROR=$(WERROR) \
+		-DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+		"-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" \
+		-DCMAKE_FIND_ROOT_PATH="$(WEB_CACHE)/prefix"
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR)
+	@ls -l $(WEB_DIR)/index.html $(WEB_DIR)/kerrowind.js $(WEB_DIR)/kerrowind.wasm
+
+# Serves the web build on 127.0.0.1 (WEB_PORT, default 8080) until interrupted.
+run-web: web
+	@echo "kerrowind: open http://127.0.0.1:$(WEB_PORT)/ in a browser"
+	cd $(WEB_DIR) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# End-to-end tests of the web build in Debian's headless Chromium, driven through its DevTools
+# protocol from Debian's Python.
+test-web: web build
+	@sh scripts/install-deps.sh chromium python3-websockets
+	/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
 
 # The Windows installer, $(WINDOWS_DIR)/kerrowind-<version>-win64.exe, then checked under wine:
 # a silent install, the installed program's window, a silent uninstall that leaves nothing.

@@ -32,8 +32,14 @@ int main() {
         kerrowind::KerrowindVVA::Create(std::move(layer), kerrowind::EmbeddedFrameRecords(), &err);
     if (!window) return Fail(err);
     window->Activate();
+#ifdef __EMSCRIPTEN__
+    // A page cannot end itself: the window layer has stopped listening and said so, and
+    // nothing runs any more.
+    return 0;
+#else
     // A quit command ends the program at once: the system reclaims the window, the display
     // connection and the frames faster than tearing them down one by one would.
     std::fflush(nullptr);
     std::_Exit(0);
+#endif
 }

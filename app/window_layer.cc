@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#ifdef _WIN32
+#if defined(_WIN32)
 #include "app/win32/win32_window.h"
+#elif defined(__EMSCRIPTEN__)
+#include "app/web/web_window.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -24,7 +26,16 @@ struct Layer {
     Opener open;
 };
 
-#ifdef _WIN32
+#if defined(__EMSCRIPTEN__)
+
+constexpr Layer kLayers[] = {
+    {"web", [](std::string* err) -> std::unique_ptr<ViewerWindow> { return WebWindow::Open(err); }},
+};
+
+/// In a page the canvas is the only place to draw.
+std::unique_ptr<ViewerWindow> OpenDefaultLayer(std::string* err) { return kLayers[0].open(err); }
+
+#elif defined(_WIN32)
 
 constexpr Layer kLayers[] = {
     {"win32", [](std::string* err) -> std::unique_ptr<ViewerWindow> { return Win32Window::Open(err); }},

@@ -1,6 +1,7 @@
 // Which window layer draws the main window, and opening it. On Linux the X11 layer serves
 // every X display (XWayland included) and the Wayland layer a Wayland session without X; the
-// setting KERROWIND_WINDOW_LAYER can name either. On Windows the Win32 layer is the only one.
+// setting KERROWIND_WINDOW_LAYER can name either. On Windows the Win32 layer is the only one,
+// in a web page the canvas layer.
 #pragma once
 
 #include <memory>
@@ -17,7 +18,7 @@ std::unique_ptr<ViewerWindow> OpenWindowLayer(std::string* err);
 
 }  // namespace kerrowind
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 /// The Wayland layer's entry point, all its module exports: a window the caller owns, or null
 /// with `err` set to one line.
 extern "C" __attribute__((visibility("default"))) kerrowind::ViewerWindow* kerrowind_open_wayland_window(

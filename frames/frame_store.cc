@@ -12,6 +12,15 @@ namespace {
 constexpr std::uint8_t kRecordMagic[4] = {0x6C, 0x74, 0x00, 0x00};
 constexpr std::size_t kRecordHeaderSize = 8;
 
+#ifdef __EMSCRIPTEN__
+// A canvas takes pixels as the bytes red, green, blue, alpha: decoded so (the fourth byte comes
+// out opaque), a picture goes to it as it is.
+constexpr TJPF kPixelFormat = TJPF_RGBX;
+#else
+// 0x00RRGGBB words in little-endian memory: what X, Wayland's XRGB8888 and a Windows DIB hold.
+constexpr TJPF kPixelFormat = TJPF_BGRX;
+#endif
+
 std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -42,7 +51,7 @@ bool DecodeOne(tjhandle tj, Bytes stream, int frame, Picture* picture, std::stri
     // BGRX bytes are 0x00RRGGBB words on the little-endian machines this runs on.
     // A warning (such as a truncated stream) counts as a failure: half a picture is not a frame.
     if (tjDecompress2(tj, data, size, reinterpret_cast<unsigned char*>(picture->pixels.data()),
-                      width, width * 4, height, TJPF_BGRX, 0) != 0) {
+                      width, width * 4, height, kPixelFormat, 0) != 0) {
         *err = FramePrefix(frame) + "JPEG stream does not decode: " + tjGetErrorStr2(tj);
         return false;
     }

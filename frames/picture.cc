@@ -1,9 +1,11 @@
 // The frames' memory: one anonymous mapping, aligned to and advised for huge pages (on Windows,
-// one committed allocation).
+// one committed allocation; on the web, one allocation).
 #include "frames/picture.h"
 
-#ifdef _WIN32
+#if defined(_WIN32)
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <cstdlib>
 #else
 #include <sys/mman.h>
 #endif
@@ -16,9 +18,13 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPictureWords = static_cast<std::size_t>(kFrameWidth) * kFrameHeight;
 
-#ifdef _WIN32
+#if defined(_WIN32)
 void* MapBlock(std::size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
 void UnmapBlock(void* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+#elif defined(__EMSCRIPTEN__)
+// WebAssembly memory has no pages to advise: one plain allocation.
+void* MapBlock(std::size_t bytes) { return std::malloc(bytes); }
+void UnmapBlock(void* block, std::size_t) { std::free(block); }
 #else
 void* MapBlock(std::size_t bytes) {
     // Map a huge page more than needed so that the block can start on a huge-page boundary.

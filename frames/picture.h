@@ -14,7 +14,8 @@ inline constexpr int kFrameWidth = 512;
 inline constexpr int kFrameHeight = 384;
 
 /// A still picture as 32-bit pixels, 0x00RRGGBB in native byte order, rows top to bottom
-/// with no padding, so the window layer can show it without converting it. The pixels belong
+/// with no padding, so the window layer can show it without converting it. In the web build
+/// each pixel is the bytes red, green, blue, 255 instead: what a canvas takes. The pixels belong
 /// to a FrameSet (or, in tests, to whatever made the picture).
 struct Picture {
     int width = 0;

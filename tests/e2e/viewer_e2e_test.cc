@@ -173,8 +173,8 @@ TEST_F(ViewerTest, AQuickClickMoveClickInScrubModeIsTwoClicks) {
     // A click into scrub mode, a move of a few pixels, and a click out again, all within the
     // double-click time: the second press lies outside the double-click's square, so the
     // program leaves scrub mode and plays on rather than quitting.
-    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "200", "100", "click", "1", "mousemove_relative", "5", "0",
-                    "click", "1"}));
+    ASSERT_TRUE(Do({"mousemove", "--window", Id(), "200", "100", "click", "1", "sleep", "0.15", "mousemove_relative",
+                    "5", "0", "sleep", "0.05", "click", "1"}));
     e2e::SleepMs(700);
     EXPECT_TRUE(viewer_.running());
     EXPECT_TRUE(KeepsChanging());

@@ -1,0 +1,26 @@
+// The page's queued input to program input.
+#include "app/web/web_input.h"
+
+namespace kerrowind {
+
+void WebInput::Translate(int kind, int x, int y, int value, std::vector<InputEvent>* out) {
+    switch (kind) {
+        case kKey:
+            if (value >= 0) AppendCharacter(static_cast<std::uint32_t>(value), out);
+            break;
+        case kMove:
+            PointerInput::Moved(x, y, value != 0, out);
+            break;
+        case kLeftDown:
+            // Click counts go 1, 2, 3, ...: every second one completes a double-click.
+            pointer_.LeftPressedBySystem(x, y, value >= 2 && value % 2 == 0, out);
+            break;
+        case kLeftUp:
+            pointer_.LeftReleased(x, y, out);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kerrowind

@@ -1,0 +1,140 @@
+// The main window in a web page. The page (app/web/index.html) holds the canvas and loads the
+// program; everything the browser does is reached through the small JavaScript functions here.
+#include "app/web/web_window.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+namespace kerrowind {
+namespace {
+
+namespace pa = picture_area;
+
+// Takes the canvas, sets the title, and queues input for the pump: [kind, x, y, value] entries
+// (see WebInput). Positions are CSS pixels from the canvas's top-left, which are its pixels.
+// Returns 0 when the page has no canvas for the picture area.
+EM_JS(int, kerrowind_web_open, (const char* title), {
+    const canvas = document.getElementById('picture');
+    const context = canvas && canvas.getContext('2d', {alpha: false});
+    if (!context) return 0;
+    // The document's title folds runs of spaces; the page's own title bar keeps them.
+    document.title = UTF8ToString(title);
+    const bar = document.getElementById('title');
+    if (bar) bar.textContent = UTF8ToString(title);
+    const queue = [];
+    const entry = (kind, e, value) => {
+        const r = canvas.getBoundingClientRect();
+        queue.push([kind, Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top), value]);
+    };
+    const listeners = [
+        [document, 'keydown', (e) => {
+            if (e.ctrlKey || e.metaKey || e.altKey) return;
+            const code = e.key === 'Escape' ? 27 : e.key.length === 1 ? e.key.charCodeAt(0) : -1;
+            if (code < 0) return;
+            queue.push([0, 0, 0, code]);
+            e.preventDefault();  // space would scroll the page
+        }],
+        [canvas, 'pointerdown', (e) => {
+            // The canvas keeps the pointer while a button or a finger is down.
+            canvas.setPointerCapture(e.pointerId);
+            canvas.focus();
+        }],
+        [canvas, 'pointermove', (e) => { entry(1, e, e.buttons ? 1 : 0); }],
+        [canvas, 'mousedown', (e) => { if (e.button === 0) entry(2, e, e.detail); }],
+        [canvas, 'mouseup', (e) => { if (e.button === 0) entry(3, e, 0); }],
+        [canvas, 'contextmenu', (e) => e.preventDefault()],
+        [canvas, 'selectstart', (e) => e.preventDefault()],
+    ];
+    for (const l of listeners) l[0].addEventListener(l[1], l[2]);
+    // The browser asks for a picture at each of its paints.
+    const display = {asks: true};
+    const channel = new MessageChannel();
+    Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null};
+    channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
+    canvas.focus();
+    return 1;
+});
+
+EM_JS(void, kerrowind_web_fill, (int x, int y, int width, int height, int rgb), {
+    const k = Module.kerrowind;
+    k.context.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+    k.context.fillRect(x, y, width, height);
+});
+
+// Puts `width` x `height` pixels from wasm memory at the picture area's inside, clipped to
+// what the window shows of it, and asks to be told at the browser's next paint.
+EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x, int y, int shown_width, int shown_height), {
+    const k = Module.kerrowind;
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+    k.context.putImageData(image, x, y, 0, 0, shown_width, shown_height);
+    k.display.asks = false;
+    requestAnimationFrame(() => { k.display.asks = true; });
+});
+
+EM_JS(int, kerrowind_web_display_asks, (), { return Module.kerrowind.display.asks ? 1 : 0; });
+
+// Lets the browser run: its tasks, its paint, the input listeners. A message to itself comes
+// back after them, far sooner than a timer would.
+EM_ASYNC_JS(void, kerrowind_web_yield, (), {
+    const k = Module.kerrowind;
+    await new Promise((resolve) => { k.resume = resolve; k.channel.port2.postMessage(0); });
+});
+
+// The next queued input entry into `entry` (4 ints); 0 when there is none.
+EM_JS(int, kerrowind_web_next, (int* entry), {
+    const next = Module.kerrowind.queue.shift();
+    if (!next) return 0;
+    for (let i = 0; i < 4; ++i) HEAP32[(entry >> 2) + i] = next[i];
+    return 1;
+});
+
+// The program has ended: nothing listens any more, and the page says so.
+EM_JS(void, kerrowind_web_ended, (), {
+    const k = Module.kerrowind;
+    for (const l of k.listeners) l[0].removeEventListener(l[1], l[2]);
+    k.queue.length = 0;
+    if (Module.onProgramEnded) Module.onProgramEnded();
+});
+
+}  // namespace
+
+std::unique_ptr<WebWindow> WebWindow::Open(std::string* err) {
+    if (!kerrowind_web_open(kWindowTitle)) {
+        *err = "the page has no canvas for the picture area";
+        return nullptr;
+    }
+    for (const pa::FilledRect& r : pa::kBackground) {
+        kerrowind_web_fill(r.x, r.y, r.width, r.height, static_cast<int>(r.rgb));
+    }
+    return std::unique_ptr<WebWindow>(new WebWindow());
+}
+
+void WebWindow::SetCurrentPicture(const Picture& picture) {
+    Picture1.current = &picture;
+    const double now = MonotonicMs();
+    if (!pacer_.PassStarts(now, kerrowind_web_display_asks() != 0) || on_screen_ == &picture) return;
+    kerrowind_web_put(picture.pixels.data(), picture.width, picture.height, pa::kInsideLeft, pa::kInsideTop,
+                      std::min(picture.width, pa::kVisibleInsideWidth), std::min(picture.height, pa::kVisibleInsideHeight));
+    on_screen_ = &picture;
+    pacer_.Presented(now);
+}
+
+bool WebWindow::PumpEvents(PlaybackState& state) {
+    PumpPaceWatch pace(pacer_, state);
+    kerrowind_web_yield();
+    int entry[4];
+    while (kerrowind_web_next(entry)) {
+        pending_.clear();
+        input_.Translate(entry[0], entry[1], entry[2], entry[3], &pending_);
+        for (const InputEvent& input : pending_) {
+            if (Dispatch(state, input) == Outcome::kQuit) {
+                kerrowind_web_ended();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace kerrowind

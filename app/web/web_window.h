@@ -1,0 +1,40 @@
+// The window layer in a web page (WebAssembly): the picture area is a canvas of 512 x 384 CSS
+// pixels, each picture put straight from its decoded frame at most once per browser paint (a
+// slow pass's at once), and the page's keys, pointer and touches as input. The pump yields to
+// the browser once per pass, so the page stays responsive and paints while the count stays
+// the pace, on one thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/picture_area.h"
+#include "app/present_pacer.h"
+#include "app/web/web_input.h"
+#include "playback/frame_loop.h"
+
+namespace kerrowind {
+
+class WebWindow final : public ViewerWindow {
+  public:
+    /// Takes the page's canvas, gives the page its title, paints the picture area's background
+    /// and starts listening for input. On failure returns null and sets `err` to one line.
+    static std::unique_ptr<WebWindow> Open(std::string* err);
+
+    void SetCurrentPicture(const Picture& picture) override;
+    /// Yields to the browser once, then hands the input that came meanwhile to its handlers.
+    /// When a quit ends the program, the page stops listening and says so.
+    bool PumpEvents(PlaybackState& state) override;
+
+  private:
+    WebWindow() = default;
+
+    picture_area::PictureArea Picture1;
+    const Picture* on_screen_ = nullptr;
+    PresentPacer pacer_;
+    WebInput input_;
+    std::vector<InputEvent> pending_;
+};
+
+}  // namespace kerrowind
