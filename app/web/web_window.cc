@@ -48,9 +48,9 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     ];
     for (const l of listeners) l[0].addEventListener(l[1], l[2]);
     // The browser asks for a picture at each of its paints.
-    const display = {asks: true};
+    const display = {asks: true, putAt: 0};
     const channel = new MessageChannel();
-    Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null};
+    Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0};
     channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
     canvas.focus();
     return 1;
@@ -69,15 +69,22 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     k.context.putImageData(image, x, y, 0, 0, shown_width, shown_height);
     k.display.asks = false;
+    k.display.putAt = performance.now();
     requestAnimationFrame(() => { k.display.asks = true; });
 });
 
-EM_JS(int, kerrowind_web_display_asks, (), { return Module.kerrowind.display.asks ? 1 : 0; });
+// Whether the browser has painted since the last picture. Where it does not paint for a while
+// (a hidden tab), the canvas still gets a picture every 50 ms, so what it holds stays current.
+EM_JS(int, kerrowind_web_display_asks, (), {
+    const display = Module.kerrowind.display;
+    return display.asks || performance.now() - display.putAt > 50 ? 1 : 0;
+});
 
 // Lets the browser run: its tasks, its paint, the input listeners. A message to itself comes
 // back after them, far sooner than a timer would.
 EM_ASYNC_JS(void, kerrowind_web_yield, (), {
     const k = Module.kerrowind;
+    ++k.pumps;  // how many passes ran, for whoever measures the page
     await new Promise((resolve) => { k.resume = resolve; k.channel.port2.postMessage(0); });
 });
 

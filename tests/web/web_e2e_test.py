@@ -5,115 +5,21 @@ both quits, judged from the canvas's pixels.
 
 Usage: web_e2e_test.py WEB_DIR FRAME_PATCHES_TOOL
 """
-import asyncio
-import json
-import os
-import shutil
-import socket
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
-import urllib.request
 
-import websockets
+import browser as cdp
 
 TITLE = "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit"
-WEB_DIR = FRAME_PATCHES = None
+WEB_DIR = None
 PATCHES = {}  # the hash of each frame's patch -> frame number
-
-# The hash kerrowind_frame_patches prints, of the canvas's patch: which frame the page shows.
-FRAME_NOW = """(() => {
-  const d = document.getElementById('picture').getContext('2d').getImageData(182, 122, 64, 64).data;
-  let h = 2166136261;
-  for (let i = 0; i < d.length; i += 4)
-    for (let j = 0; j < 3; ++j) h = Math.imul(h ^ d[i + j], 16777619) >>> 0;
-  return h;
-})()"""
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Browser:
-    """A web server for the build and a headless Chromium with one page, talked to over CDP."""
-
-    def __init__(self):
-        self.port = free_port()
-        self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", str(self.port), "--bind", "127.0.0.1"],
-            cwd=WEB_DIR, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.profile = tempfile.mkdtemp(prefix="kerrowind-chromium-")
-        self.chromium = subprocess.Popen(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-             "--disable-backgrounding-occluded-windows", "--window-size=6000,3000",
-             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
-             "--user-data-dir=" + self.profile, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        active = os.path.join(self.profile, "DevToolsActivePort")
-        for _ in range(500):
-            if os.path.exists(active) and open(active).read().count("\n") >= 1:
-                break
-            time.sleep(0.02)
-        debug_port = open(active).read().split("\n")[0]
-        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{debug_port}/json/list"))
-        page = next(t for t in targets if t["type"] == "page")
-        self.loop = asyncio.new_event_loop()
-        asyncio.set_event_loop(self.loop)
-        self.ws = self.loop.run_until_complete(websockets.connect(page["webSocketDebuggerUrl"], max_size=None))
-        self.next_id = 0
-
-    def close(self):
-        self.loop.run_until_complete(self.ws.close())
-        self.loop.close()
-        for process in (self.chromium, self.server):
-            process.terminate()
-            process.wait(10)
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def call(self, method, **params):
-        self.next_id += 1
-        ask = self.next_id
-        self.loop.run_until_complete(self.ws.send(json.dumps({"id": ask, "method": method, "params": params})))
-        while True:
-            message = json.loads(self.loop.run_until_complete(self.ws.recv()))
-            if message.get("id") == ask:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message.get("result", {})
-
-    def post(self, method, **params):
-        """Sends a command without waiting for its answer (which call() later passes over)."""
-        self.next_id += 1
-        self.loop.run_until_complete(
-            self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
-
-    def eval(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
-        return result["result"].get("value")
-
-    def open(self):
-        """Loads the page afresh and waits until the program in it has its window."""
-        self.eval("window.kerrowindPrevious = true")
-        self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            if self.eval("!window.kerrowindPrevious && typeof Module === 'object' && !!Module.kerrowind"):
-                return
-            time.sleep(0.02)
-        raise RuntimeError("the page did not start the program")
 
 
 class WebViewerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = Browser()
+        cls.browser = cdp.Browser(WEB_DIR)
 
     @classmethod
     def tearDownClass(cls):
@@ -121,19 +27,21 @@ class WebViewerTest(unittest.TestCase):
 
     def setUp(self):
         self.browser.open()
-        # The operator's tests begin once the animation plays.
+        # The operator's tests begin once the animation plays: frame 0 shows while the frames
+        # load, and what is typed then is overwritten by the start values, as a person could
+        # hardly type so soon.
         deadline = time.time() + 20
-        while time.time() < deadline and self.frame() < 0:
+        while time.time() < deadline and self.frame() <= 0:
             time.sleep(0.02)
-        self.assertGreaterEqual(self.frame(), 0, "no frame on the canvas")
+        self.assertGreater(self.frame(), 0, "the animation does not play: " + str(self.browser.eval(
+            "[document.getElementById('status').textContent, Module.kerrowind.pumps, document.readyState]")))
         box = self.browser.eval("(() => { const r = document.getElementById('picture')"
                                 ".getBoundingClientRect(); return [r.left, r.top]; })()")
         self.left, self.top = box
 
     # What the page shows.
     def frame(self):
-        value = self.browser.eval(FRAME_NOW)
-        return PATCHES.get(value, -1)
+        return PATCHES.get(self.browser.eval(cdp.FRAME_NOW), -1)
 
     def pixel(self, x, y):
         r, g, b, _ = self.browser.eval(
@@ -350,7 +258,6 @@ def one_jump(steps_seen, start, before, jump, after):
 
 
 if __name__ == "__main__":
-    WEB_DIR, FRAME_PATCHES = sys.argv[1], sys.argv[2]
-    hashes = subprocess.run([FRAME_PATCHES], check=True, capture_output=True, text=True).stdout.split()
-    PATCHES = {int(h): i for i, h in enumerate(hashes)}
+    WEB_DIR = sys.argv[1]
+    PATCHES = cdp.frame_patches(sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)

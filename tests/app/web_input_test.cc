@@ -1,0 +1,54 @@
+// The web layer's input: entries as the page's listeners queue them, turned into the program's
+// input events. Plain C++, so tested natively.
+#include <gtest/gtest.h>
+
+#include "app/input_record.h"
+#include "app/web/web_input.h"
+
+namespace kerrowind {
+namespace {
+
+struct Entry {
+    int kind, x, y, value;
+};
+
+constexpr int kKey = WebInput::kKey, kMove = WebInput::kMove, kDown = WebInput::kLeftDown, kUp = WebInput::kLeftUp;
+
+TEST(WebInputTest, EntriesBecomeInputEvents) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"characters, the keypad's as typed", {{kKey, 0, 0, '+'}, {kKey, 0, 0, '*'}, {kKey, 0, 0, ' '}}, "k43 k42 k32"},
+        {"Escape types 27", {{kKey, 0, 0, 27}}, "k27"},
+        {"beyond one byte, or none", {{kKey, 0, 0, 0x20AC}, {kKey, 0, 0, -1}}, ""},
+        {"moves over the inside", {{kMove, 256, 80, 0}, {kMove, 2, 2, 0}}, "m256,39 m0,0"},
+        {"the border", {{kMove, 1, 80, 0}, {kMove, 511, 80, 0}, {kMove, 200, 0, 0}}, ""},
+        {"anywhere while held", {{kMove, 0, 80, 1}, {kMove, -300, -500, 1}, {kMove, 600, 1200, 1}},
+         "m-2,39 m-304,-252 m603,602"},
+        {"click", {{kDown, 100, 100, 1}, {kUp, 100, 100, 0}}, "c"},
+        {"released over the border", {{kDown, 100, 100, 1}, {kUp, 1, 100, 0}}, ""},
+        {"pressed on the border", {{kDown, 1, 100, 1}, {kUp, 100, 100, 0}}, ""},
+        // The browser counts the presses of a double-click (by the user's settings); the second
+        // is the double-click, after the first's click.
+        {"double-click", {{kDown, 100, 100, 1}, {kUp, 100, 100, 0}, {kDown, 100, 100, 2}, {kUp, 100, 100, 0}}, "c d"},
+        {"a third press clicks", {{kDown, 100, 100, 1}, {kUp, 100, 100, 0}, {kDown, 100, 100, 2}, {kUp, 100, 100, 0},
+                                  {kDown, 100, 100, 3}, {kUp, 100, 100, 0}}, "c d c"},
+        {"two presses the browser counts apart", {{kDown, 100, 100, 1}, {kUp, 100, 100, 0}, {kDown, 105, 100, 1},
+                                                  {kUp, 105, 100, 0}}, "c c"},
+        {"a double-click begun on the border", {{kDown, 1, 100, 1}, {kUp, 1, 100, 0}, {kDown, 3, 100, 2},
+                                                {kUp, 3, 100, 0}}, "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebInput input;
+        std::vector<InputEvent> out;
+        for (const Entry& e : c.entries) input.Translate(e.kind, e.x, e.y, e.value, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace kerrowind
