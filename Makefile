@@ -60,10 +60,10 @@ test-sanitize: test-deps
 # Start-up, memory and latency of the X11 and Wayland layers against a bare Xlib floor, gifview
 # and feh, each alternated over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks
 # (those of the X11 layer present to an Xvfb of their own), what presenting at the display's
-# pace saves the X server and weston, then the Windows build's figures:
-# its dependencies' cold build, its size and its start-up under wine. Release build.
-bench: test-deps windows
-	@sh scripts/install-deps.sh $(BENCH_PACKAGES)
+# pace saves the X server and weston, the Windows build's figures (its dependencies' cold build,
+# its size and its start-up under wine), then the web build's in headless Chromium. Release build.
+bench: test-deps windows web
+	@sh scripts/install-deps.sh $(BENCH_PACKAGES) chromium python3-websockets
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR)
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
@@ -72,6 +72,7 @@ bench: test-deps windows
 	$(BENCH_DIR)/bench/pacing_bench 5 5
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
 		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench
+	/usr/bin/python3 bench/web_bench.py $(WEB_DIR) $(BENCH_DIR)/tests/kerrowind_frame_patches
 
 # kerrowind.exe for 64-bit Windows, cross-compiled here, in $(WINDOWS_DIR)/.
 windows: deps

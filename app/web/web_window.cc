@@ -50,7 +50,8 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     // The browser asks for a picture at each of its paints.
     const display = {asks: true, putAt: 0};
     const channel = new MessageChannel();
-    Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0};
+    Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
+                        wasmBytes: () => HEAPU8.length};
     channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
     canvas.focus();
     return 1;
@@ -68,6 +69,7 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     const k = Module.kerrowind;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     k.context.putImageData(image, x, y, 0, 0, shown_width, shown_height);
+    ++k.puts;
     k.display.asks = false;
     k.display.putAt = performance.now();
     requestAnimationFrame(() => { k.display.asks = true; });
