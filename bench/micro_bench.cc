@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "../tests/e2e/x_session.h"
 #include "app/x11/x11_window.h"
 #include "frames/frame_store.h"
 #include "playback/frame_delay.h"
@@ -45,25 +44,6 @@ double CpuMs(const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
-/// CPU time a process has used, from /proc; -1 when it cannot be read.
-double ProcessCpuMs(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto end_of_name = text.rfind(')');
-    if (end_of_name == std::string::npos) return -1;
-    std::istringstream fields(text.substr(end_of_name + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) {
-            stime = std::stoul(field);
-            return (utime + stime) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
-        }
-    }
-    return -1;
-}
-
 /// One pass on the X11 layer that presents its picture to the X server in DISPLAY (make bench
 /// starts an Xvfb).
 /// Counts the CPU time of both sides per pass: this process, and the server found as the peer
@@ -89,10 +69,10 @@ void BM_PassBeyondDelay_X11(benchmark::State& state) {
     RunOnePass(Frames(), *window, warm);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    const double server_before = ProcessCpuMs(server.pid);
+    const double server_before = e2e::ProcessCpuMs(server.pid);
     RunPasses(state, *window);
     getrusage(RUSAGE_SELF, &after);
-    const double server_after = ProcessCpuMs(server.pid);
+    const double server_after = e2e::ProcessCpuMs(server.pid);
     const double passes = static_cast<double>(state.iterations());
     state.counters["client_cpu_ms"] = (CpuMs(after) - CpuMs(before)) / passes;
     if (server.pid > 0 && server_before >= 0) {

@@ -4,17 +4,14 @@
 // (as before pacing) and paced. Each run gets a fresh server; the two ways alternate.
 //
 //   pacing_bench RUNS SECONDS
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,25 +26,6 @@ namespace {
 using namespace kerrowind;
 using Clock = std::chrono::steady_clock;
 
-/// CPU time a process has used, from /proc; -1 when it cannot be read.
-double ProcessCpuMs(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto end_of_name = text.rfind(')');
-    if (end_of_name == std::string::npos) return -1;
-    std::istringstream fields(text.substr(end_of_name + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) {
-            stime = std::stoul(field);
-            return (utime + stime) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
-        }
-    }
-    return -1;
-}
-
 struct Sample {
     double server_cpu_percent = 0, pictures_per_s = 0, passes_per_s = 0;
 };
@@ -60,7 +38,7 @@ Sample Play(Window& window, pid_t server, const FrameTable& frames, double secon
     // A few passes first, so that the window is mapped and set up before the count starts.
     for (int i = 0; i < 50; ++i) RunOnePass(frames, window, state);
     const std::uint64_t presented_before = window.pictures_presented();
-    const double server_before = ProcessCpuMs(server);
+    const double server_before = e2e::ProcessCpuMs(server);
     const auto start = Clock::now();
     std::uint64_t passes = 0;
     double elapsed = 0;
@@ -70,7 +48,7 @@ Sample Play(Window& window, pid_t server, const FrameTable& frames, double secon
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }
     Sample s;
-    s.server_cpu_percent = (ProcessCpuMs(server) - server_before) / (elapsed * 1e3) * 100;
+    s.server_cpu_percent = (e2e::ProcessCpuMs(server) - server_before) / (elapsed * 1e3) * 100;
     s.pictures_per_s = static_cast<double>(window.pictures_presented() - presented_before) / elapsed;
     s.passes_per_s = static_cast<double>(passes) / elapsed;
     if (state.k != DelayCount{kStartDelay}) std::fprintf(stderr, "pacing_bench: input changed the pace\n");

@@ -103,6 +103,9 @@ bool EndsCleanly(Process& process);
 /// A field of /proc/PID/status in kB (VmRSS, VmHWM), or -1 when the process is gone.
 long ProcStatusKb(pid_t pid, const char* field);
 
+/// The CPU time a process has used so far, in ms (clock-tick resolution), or -1 when it is gone.
+double ProcessCpuMs(pid_t pid);
+
 /// Makes X errors harmless: the viewer may vanish while its window is being looked at.
 void IgnoreXErrors();
 
