@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "frames/picture.h"
 #include "playback/frame_delay.h"
 
 namespace kerrowind {
@@ -46,6 +47,20 @@ class PresentPacer {
     /// The picture went to the display at `now_ms`.
     void Presented(double now_ms) { last_present_ms_ = now_ms; }
 
+    /// What a layer asks at the top of a pass that shows `picture`: true when the picture is to
+    /// go to the display now, and it is then counted as gone. A picture the display already
+    /// has is not sent again.
+    bool PictureGoesNow(const Picture& picture, double now_ms, std::optional<bool> display_asks = std::nullopt) {
+        const bool due = PassStarts(now_ms, display_asks);
+        if (!every_pass_ && (!due || &picture == presented_picture_)) return false;
+        presented_picture_ = &picture;
+        Presented(now_ms);
+        return true;
+    }
+
+    /// Every pass's picture goes, as without pacing (for measuring what pacing saves).
+    void PresentEveryPass() { every_pass_ = true; }
+
     /// A pump ended; the delay count was `before` iterations before it and is `after` now.
     /// Input can change the pace only in a pump: a longer count makes the next pass's length
     /// unknown.
@@ -57,7 +72,9 @@ class PresentPacer {
     double refresh_ms_ = kDefaultRefreshMs;
     std::optional<double> previous_start_ms_;
     std::optional<double> last_present_ms_;
+    const Picture* presented_picture_ = nullptr;
     bool pace_slowed_ = false;
+    bool every_pass_ = false;
 };
 
 /// Notes the delay count around a pump for the pacer: construct before the pump's handlers run,

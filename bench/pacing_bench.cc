@@ -4,7 +4,6 @@
 // (as before pacing) and paced. Each run gets a fresh server; the two ways alternate.
 //
 //   pacing_bench RUNS SECONDS
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>

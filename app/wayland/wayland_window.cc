@@ -194,10 +194,8 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     while (!configured_) {
         if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
     }
-    const double now = MonotonicMs();
-    if (!every_pass_ && (!pacer_.PassStarts(now, frame_callback_ == nullptr) || committed_ == &picture)) return;
-    Present();
-    pacer_.Presented(now);
+    // The compositor asks for the next picture by the frame callback of the last commit.
+    if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr)) Present();
 }
 
 void WaylandWindow::Present() {
@@ -228,7 +226,6 @@ void WaylandWindow::Present() {
     }
     wl_surface_commit(surface_);
     free->busy = true;
-    committed_ = picture;
     ++presented_;
     wl_display_flush(display_);
 }

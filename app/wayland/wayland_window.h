@@ -39,7 +39,7 @@ class WaylandWindow final : public ViewerWindow {
     /// How many pictures were committed to the compositor.
     std::uint64_t pictures_presented() const { return presented_; }
     /// Commits every pass's picture, as without pacing (for measuring what pacing saves).
-    void PresentEveryPass() { every_pass_ = true; }
+    void PresentEveryPass() { pacer_.PresentEveryPass(); }
 
   private:
     /// One buffer the size of the client area, in the shared pool.
@@ -99,10 +99,8 @@ class WaylandWindow final : public ViewerWindow {
     bool present_waiting_ = false;
     /// The compositor's request for the next picture is awaited here while it is on its way.
     wl_callback* frame_callback_ = nullptr;
-    const Picture* committed_ = nullptr;  // the picture last committed
     PresentPacer pacer_;
     std::uint64_t presented_ = 0;
-    bool every_pass_ = false;
 
     picture_area::PictureArea Picture1;
     bool pointer_over_window_ = false;  // over our surface rather than the title bar's

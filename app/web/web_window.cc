@@ -121,12 +121,9 @@ std::unique_ptr<WebWindow> WebWindow::Open(std::string* err) {
 
 void WebWindow::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
-    const double now = MonotonicMs();
-    if (!pacer_.PassStarts(now, kerrowind_web_display_asks() != 0) || on_screen_ == &picture) return;
+    if (!pacer_.PictureGoesNow(picture, MonotonicMs(), kerrowind_web_display_asks() != 0)) return;
     kerrowind_web_put(picture.pixels.data(), picture.width, picture.height, pa::kInsideLeft, pa::kInsideTop,
                       std::min(picture.width, pa::kVisibleInsideWidth), std::min(picture.height, pa::kVisibleInsideHeight));
-    on_screen_ = &picture;
-    pacer_.Presented(now);
 }
 
 bool WebWindow::PumpEvents(PlaybackState& state) {

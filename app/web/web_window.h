@@ -31,7 +31,6 @@ class WebWindow final : public ViewerWindow {
     WebWindow() = default;
 
     picture_area::PictureArea Picture1;
-    const Picture* on_screen_ = nullptr;
     PresentPacer pacer_;
     WebInput input_;
     std::vector<InputEvent> pending_;

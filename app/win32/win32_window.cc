@@ -123,7 +123,6 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             PAINTSTRUCT paint;
             BeginPaint(window_, &paint);
             PaintClientArea(paint.hdc, Picture1.current);
-            on_screen_ = Picture1.current;
             EndPaint(window_, &paint);
             return 0;
         }
@@ -170,11 +169,8 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void Win32Window::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
     // A picture held back is replaced by a later pass's before the screen could show it.
-    const double now = MonotonicMs();
-    if (!pacer_.PassStarts(now) || on_screen_ == &picture) return;
+    if (!pacer_.PictureGoesNow(picture, MonotonicMs())) return;
     DrawPicture(dc_, picture);
-    on_screen_ = &picture;
-    pacer_.Presented(now);
     // Wine hands what was drawn to the X server only when the program next looks at its
     // messages; a look that removes nothing does it now (on Windows it costs next to
     // nothing). It removes and dispatches no posted message, so input still waits for the

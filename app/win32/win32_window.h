@@ -48,7 +48,6 @@ class Win32Window final : public ViewerWindow {
     HWND window_ = nullptr;
     HDC dc_ = nullptr;  // the window's own device context (CS_OWNDC), kept for its life
     picture_area::PictureArea Picture1;
-    const Picture* on_screen_ = nullptr;  // the picture last drawn
     PresentPacer pacer_;
     Win32Input input_;
     /// Input from the window procedure, which may also run outside the pump (for messages

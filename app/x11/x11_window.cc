@@ -181,13 +181,8 @@ void X11Window::SetCurrentPicture(const Picture& picture) {
         AskRefreshRate();
     }
     Picture1.current = &picture;
-    const double now = MonotonicMs();
-    // A picture held back is replaced by a later pass's before the screen could have shown it;
-    // the server already has one that is the same.
-    if (!pacer_.PassStarts(now) && !every_pass_) return;
-    if (on_screen_ == &picture && !every_pass_) return;
-    Draw(picture);
-    pacer_.Presented(now);
+    // A picture held back is replaced by a later pass's before the screen could have shown it.
+    if (pacer_.PictureGoesNow(picture, MonotonicMs())) Draw(picture);
 }
 
 void X11Window::AskRefreshRate() {
@@ -234,7 +229,6 @@ void X11Window::Draw(const Picture& picture) {
     // The picture is on screen before the delay is counted, and the shared image is free to
     // be written again.
     XSync(display_, False);
-    on_screen_ = &picture;
     ++presented_;
 }
 

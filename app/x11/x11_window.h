@@ -38,7 +38,7 @@ class X11Window final : public ViewerWindow {
     std::uint64_t pictures_presented() const { return presented_; }
     /// Hands the server every pass's picture, as without pacing (for measuring what pacing
     /// saves).
-    void PresentEveryPass() { every_pass_ = true; }
+    void PresentEveryPass() { pacer_.PresentEveryPass(); }
 
   private:
     explicit X11Window(Display* display) : display_(display) {}
@@ -64,10 +64,8 @@ class X11Window final : public ViewerWindow {
     Atom wm_protocols_ = 0, wm_delete_window_ = 0;
 
     picture_area::PictureArea Picture1;
-    const Picture* on_screen_ = nullptr;  // the picture the server has
     PresentPacer pacer_;
     std::uint64_t presented_ = 0;
-    bool every_pass_ = false;
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server

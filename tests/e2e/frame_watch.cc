@@ -60,4 +60,24 @@ std::vector<int> Steps(const std::vector<int>& frames) {
     return steps;
 }
 
+std::string Show(const std::vector<int>& steps) {
+    std::string text;
+    for (int s : steps) {
+        if (!text.empty()) text += ' ';
+        if (s > 0) text += '+';
+        text += std::to_string(s);
+    }
+    return text;
+}
+
+bool OneJumpBetween(const std::vector<int>& steps, std::size_t from, int before, int jump, int after) {
+    std::size_t i = 0;
+    while (i < steps.size() && steps[i] == before && (steps[i] != jump || i + 1 < from)) ++i;
+    if (i == steps.size() || steps[i] != jump || i + 1 < from) return false;
+    for (++i; i < steps.size(); ++i) {
+        if (steps[i] != after) return false;
+    }
+    return true;
+}
+
 }  // namespace e2e

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "frames/picture.h"
@@ -39,5 +40,12 @@ Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const st
 
 /// The step from each frame seen to the next, as -11 to +12 frames.
 std::vector<int> Steps(const std::vector<int>& frames);
+
+/// Steps for messages: "+1 +1 +2 +1".
+std::string Show(const std::vector<int>& steps);
+
+/// Whether `steps` are `before` until one `jump`, no earlier than position `from`, and `after`
+/// from then on.
+bool OneJumpBetween(const std::vector<int>& steps, std::size_t from, int before, int jump, int after);
 
 }  // namespace e2e

@@ -213,29 +213,6 @@ class SlowPaceTest : public ViewerTest {
     e2e::FrameIdentifier frames_;
 };
 
-/// The steps seen, for messages: "+1 +1 +2 +1".
-std::string Show(const std::vector<int>& steps) {
-    std::string text;
-    for (int s : steps) {
-        if (!text.empty()) text += ' ';
-        if (s > 0) text += '+';
-        text += std::to_string(s);
-    }
-    return text;
-}
-
-/// Whether `steps` are `before` until one `jump`, no earlier than position `from`, and `after`
-/// from then on.
-bool OneJumpBetween(const std::vector<int>& steps, std::size_t from, int before, int jump, int after) {
-    std::size_t i = 0;
-    while (i < steps.size() && steps[i] == before && (steps[i] != jump || i + 1 < from)) ++i;
-    if (i == steps.size() || steps[i] != jump || i + 1 < from) return false;
-    for (++i; i < steps.size(); ++i) {
-        if (steps[i] != after) return false;
-    }
-    return true;
-}
-
 TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
     // The pace is X * 50 * Y in picture units: a quarter of the product, passes about four
     // times as quick.
@@ -244,9 +221,9 @@ TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
     ASSERT_TRUE(SetPace(4000, 2000));
     const e2e::Watched quick = Watch(2000);
     std::string trace = "slow: ";
-    trace += Show(e2e::Steps(slow.frames));
+    trace += e2e::Show(e2e::Steps(slow.frames));
     trace += "; quick: ";
-    trace += Show(e2e::Steps(quick.frames));
+    trace += e2e::Show(e2e::Steps(quick.frames));
     SCOPED_TRACE(trace);
     ASSERT_GE(slow.frames.size(), 3u) << "the animation should run on at the slow pace";
     EXPECT_GE(quick.frames.size(), 2 * slow.frames.size()) << "the pace should follow X * Y";
@@ -257,10 +234,11 @@ TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
 
     // "+" jumps two frames at the next pass, then one a pass; "-" the same backward.
     const e2e::Watched plus = Watch(1200, "plus");
-    EXPECT_TRUE(OneJumpBetween(e2e::Steps(plus.frames), plus.before_action, 1, 2, 1)) << Show(e2e::Steps(plus.frames));
+    EXPECT_TRUE(e2e::OneJumpBetween(e2e::Steps(plus.frames), plus.before_action, 1, 2, 1))
+        << e2e::Show(e2e::Steps(plus.frames));
     const e2e::Watched minus = Watch(1200, "minus");
-    EXPECT_TRUE(OneJumpBetween(e2e::Steps(minus.frames), minus.before_action, 1, -2, -1))
-        << Show(e2e::Steps(minus.frames));
+    EXPECT_TRUE(e2e::OneJumpBetween(e2e::Steps(minus.frames), minus.before_action, 1, -2, -1))
+        << e2e::Show(e2e::Steps(minus.frames));
 
     // A stop key during the backward run stops on the frame on screen: after the key, at most
     // the pass already under way shows its frame, and nothing moves again.
@@ -269,10 +247,10 @@ TEST_F(SlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
     ASSERT_FALSE(stop.frames.empty());
     std::size_t after = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_EQ(steps[i], -1) << Show(steps);
+        EXPECT_EQ(steps[i], -1) << e2e::Show(steps);
         if (i + 1 >= stop.before_action) ++after;
     }
-    EXPECT_LE(after, 1u) << Show(steps);
+    EXPECT_LE(after, 1u) << e2e::Show(steps);
     EXPECT_TRUE(Watch(600).frames.size() == 1) << "the picture should stay on its frame";
 }
 
@@ -287,9 +265,9 @@ TEST_F(SlowPaceTest, TheFirstSlowPassShowsItsFrameAtOnce) {
     while (first_slow + 1 < seen.frames.size() && seen.times_ms[first_slow + 1] - seen.times_ms[first_slow] < 100) {
         ++first_slow;
     }
-    ASSERT_LT(first_slow + 1, seen.frames.size()) << "no slow pass seen: " << Show(steps);
+    ASSERT_LT(first_slow + 1, seen.frames.size()) << "no slow pass seen: " << e2e::Show(steps);
     EXPECT_EQ(steps[first_slow], 1) << "frame " << seen.frames[first_slow] << " stayed, then "
-                                    << seen.frames[first_slow + 1] << ": " << Show(steps);
+                                    << seen.frames[first_slow + 1] << ": " << e2e::Show(steps);
 }
 
 TEST_F(ViewerTest, EscapeEndsTheProcess) {

@@ -173,16 +173,8 @@ TEST_F(WaylandSlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen)
 
     // "+" jumps two frames at the next pass, then one a pass.
     const e2e::Watched plus = Watch(1500, "plus");
-    const std::vector<int> steps = e2e::Steps(plus.frames);
-    int jumps = 0;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i] == 2 && i + 1 >= plus.before_action) {
-            ++jumps;
-        } else {
-            EXPECT_EQ(steps[i], 1);
-        }
-    }
-    EXPECT_EQ(jumps, 1);
+    EXPECT_TRUE(e2e::OneJumpBetween(e2e::Steps(plus.frames), plus.before_action, 1, 2, 1))
+        << e2e::Show(e2e::Steps(plus.frames));
 
     // A stop key during a run started by "+" stops on the frame on screen. The key reaches the
     // viewer through weston's X backend, which can take longer than a pass: a pass or two may
