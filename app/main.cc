@@ -31,7 +31,9 @@ int main() {
     auto window =
         kerrowind::KerrowindVVA::Create(std::move(layer), kerrowind::EmbeddedFrameRecords(), &err);
     if (!window) return Fail(err);
-    window->Activate();
+    // A frame that does not decode ends the program as a start-up failure does, frame 0 or a
+    // later one.
+    if (!window->Activate(&err)) return Fail(err);
 #ifdef __EMSCRIPTEN__
     // A page cannot end itself: the window layer has stopped listening and said so, and
     // nothing runs any more.

@@ -2,7 +2,7 @@
 #include "frames/frame_store.h"
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 #include <turbojpeg.h>
 
@@ -28,13 +28,10 @@ std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
 
 std::string FramePrefix(int frame) { return "frame " + std::to_string(frame) + ": "; }
 
-struct TjDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-using TjHandle = std::unique_ptr<void, TjDeleter>;
-
-/// Decodes into `picture`, whose pixels are already sized for a frame.
-bool DecodeOne(tjhandle tj, Bytes stream, int frame, Picture* picture, std::string* err) {
+/// Decodes frame `frame` into its picture in `frames`, faulting that picture's memory in first.
+bool DecodeOne(tjhandle tj, Bytes stream, int frame, FrameSet* frames, std::string* err) {
+    frames->FaultIn(frame);
+    Picture* picture = &frames->pictures()[frame];
     auto* data = const_cast<unsigned char*>(stream.data());
     auto size = static_cast<unsigned long>(stream.size());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -92,21 +89,40 @@ bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::s
 }
 
 bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err) {
-    std::array<Bytes, kFrameCount> streams;
-    if (!SplitRecords(records, &streams, err)) return false;
-    if (!frames->ok()) {
-        *err = "not enough memory for the frames";
-        return false;
-    }
-    TjHandle tj(tjInitDecompress());
-    if (!tj) {
-        *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
-        return false;
-    }
+    auto holders = DecodingHolders::Open(records, err);
+    if (!holders) return false;
     for (int frame = 0; frame < kFrameCount; ++frame) {
-        if (!DecodeOne(tj.get(), streams[frame], frame, &frames->pictures()[frame], err)) return false;
+        if (!holders->PictureOf(frame, err)) return false;
     }
+    *frames = std::move(holders->pictures_);
     return true;
+}
+
+std::unique_ptr<DecodingHolders> DecodingHolders::Open(Bytes records, std::string* err) {
+    std::unique_ptr<DecodingHolders> holders(new DecodingHolders());
+    if (!SplitRecords(records, &holders->streams_, err)) return nullptr;
+    if (!holders->pictures_.ok()) {
+        *err = "not enough memory for the frames";
+        return nullptr;
+    }
+    holders->decoder_ = tjInitDecompress();
+    if (!holders->decoder_) {
+        *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
+        return nullptr;
+    }
+    return holders;
+}
+
+DecodingHolders::~DecodingHolders() {
+    if (decoder_) tjDestroy(decoder_);
+}
+
+const Picture* DecodingHolders::PictureOf(int frame, std::string* err) {
+    if (!decoded_[frame]) {
+        if (!DecodeOne(decoder_, streams_[frame], frame, &pictures_, err)) return nullptr;
+        decoded_[frame] = true;
+    }
+    return &pictures_.pictures()[frame];
 }
 
 }  // namespace kerrowind

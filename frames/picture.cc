@@ -37,14 +37,18 @@ void* MapBlock(std::size_t bytes) {
     const std::size_t tail = static_cast<std::size_t>(base + kHugePage - aligned);
     if (tail > 0) munmap(aligned + bytes, tail);
     madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all still works
-#ifdef MADV_POPULATE_WRITE
-    // Fault the whole block in with one call rather than page by page while decoding.
-    madvise(aligned, bytes, MADV_POPULATE_WRITE);
-#endif
     return aligned;
 }
 void UnmapBlock(void* block, std::size_t bytes) { munmap(block, bytes); }
 #endif
+
+/// Faults in [start, start + bytes) with one call where the system offers it; elsewhere the
+/// pages come as the decoder writes them.
+void Populate([[maybe_unused]] void* start, [[maybe_unused]] std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE) && !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    madvise(start, bytes, MADV_POPULATE_WRITE);  // a hint too: an older kernel says EINVAL
+#endif
+}
 
 }  // namespace
 
@@ -57,6 +61,15 @@ FrameSet::FrameSet() {
     for (int i = 0; i < kFrameCount; ++i) {
         pictures_[i] = {kFrameWidth, kFrameHeight, {words + i * kPictureWords, kPictureWords}};
     }
+}
+
+void FrameSet::FaultIn(int frame) {
+    if (!block_) return;
+    // madvise wants a page-aligned start: from the page the picture begins in.
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(pictures_[frame].pixels.data()) & ~(kPage - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(pictures_[frame].pixels.data() + kPictureWords);
+    Populate(reinterpret_cast<void*>(begin), end - begin);
 }
 
 FrameSet::~FrameSet() {

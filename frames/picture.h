@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace kerrowind {
 
@@ -24,9 +25,10 @@ struct Picture {
 };
 
 /// The 24 frame pictures, 512 x 384 each, and the one block of memory that holds all their
-/// pixels. The block asks for huge pages: filling 19 MB of fresh memory a 4 kB page at a time
-/// costs thousands of page faults, which made start-up wait several times longer than the
-/// decoding itself.
+/// pixels. The block asks for huge pages and is faulted in a picture at a time, just before
+/// that picture is decoded: filling 19 MB of fresh memory a 4 kB page at a time costs
+/// thousands of page faults, and filling it all before frame 0 made start-up wait for memory
+/// only later frames use.
 class FrameSet {
   public:
     FrameSet();
@@ -40,11 +42,24 @@ class FrameSet {
     bool ok() const { return block_ != nullptr; }
     std::array<Picture, kFrameCount>& pictures() { return pictures_; }
     const std::array<Picture, kFrameCount>& pictures() const { return pictures_; }
+    /// Makes the memory of picture `frame` ready to be written, in one call rather than a page
+    /// fault at a time while it is decoded. Nothing else of the block is touched.
+    void FaultIn(int frame);
 
   private:
     void* block_ = nullptr;
     std::size_t bytes_ = 0;
     std::array<Picture, kFrameCount> pictures_{};
+};
+
+/// The frame holders Image1 to Image24 as loading reads them: holder i + 1 carries the picture
+/// of frame i.
+class FrameHolders {
+  public:
+    virtual ~FrameHolders() = default;
+    /// The picture of frame `frame` (0 to 23). It may be made the first time it is asked for;
+    /// null when it cannot be, with `err` set to one line naming the frame and the fault.
+    virtual const Picture* PictureOf(int frame, std::string* err) = 0;
 };
 
 }  // namespace kerrowind

@@ -6,13 +6,14 @@
 
 namespace kerrowind {
 
-bool LoadFrames(std::span<const Picture, kFrameCount> holders, FrameTable& Frames,
-                ViewerWindow& window, PlaybackState& state) {
-    Frames[0] = &holders[0];
+bool LoadFrames(FrameHolders& holders, FrameTable& Frames, ViewerWindow& window, PlaybackState& state,
+                std::string* err) {
+    Frames[0] = holders.PictureOf(0, err);
+    if (!Frames[0]) return false;
     window.SetCurrentPicture(*Frames[0]);
     for (int i = 1; i < kFrameCount; ++i) {
-        Frames[i] = &holders[i];
-        if (!window.PumpEvents(state)) return false;
+        Frames[i] = holders.PictureOf(i, err);
+        if (!Frames[i] || !window.PumpEvents(state)) return false;
     }
     return true;
 }
@@ -28,12 +29,13 @@ bool RunOnePass(const FrameTable& Frames, ViewerWindow& window, PlaybackState& s
     return FrameDelay(window, state);
 }
 
-void RunPlayback(std::span<const Picture, kFrameCount> holders, FrameTable& Frames,
-                 ViewerWindow& window, PlaybackState& state) {
-    if (!LoadFrames(holders, Frames, window, state)) return;
+bool RunPlayback(FrameHolders& holders, FrameTable& Frames, ViewerWindow& window, PlaybackState& state,
+                 std::string* err) {
+    if (!LoadFrames(holders, Frames, window, state, err)) return err->empty();
     SetStartValues(state);
     while (RunOnePass(Frames, window, state)) {
     }
+    return true;
 }
 
 }  // namespace kerrowind

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <array>
-#include <span>
+#include <string>
 
 #include "frames/picture.h"
 #include "playback/playback_state.h"
@@ -25,9 +25,10 @@ class ViewerWindow {
 using FrameTable = std::array<const Picture*, kFrameCount>;
 
 /// Fills `Frames` from the holders, shows entry 0 at once and pumps events after each
-/// further entry, 23 times in all. Returns false when input quit the program meanwhile.
-bool LoadFrames(std::span<const Picture, kFrameCount> holders, FrameTable& Frames,
-                ViewerWindow& window, PlaybackState& state);
+/// further entry, 23 times in all. Returns false when loading went no further: input quit the
+/// program, or a holder's picture could not be had (then `err` says why; else it stays empty).
+bool LoadFrames(FrameHolders& holders, FrameTable& Frames, ViewerWindow& window, PlaybackState& state,
+                std::string* err);
 
 /// Counts the delay k out in a busy loop, then pumps events once. Returns false when input
 /// quit the program during the pump.
@@ -38,7 +39,8 @@ bool FrameDelay(ViewerWindow& window, PlaybackState& state);
 bool RunOnePass(const FrameTable& Frames, ViewerWindow& window, PlaybackState& state);
 
 /// Loads the frames, sets the start values and runs passes until input quits the program.
-void RunPlayback(std::span<const Picture, kFrameCount> holders, FrameTable& Frames,
-                 ViewerWindow& window, PlaybackState& state);
+/// Returns false when a holder's picture could not be had, with `err` set to one line.
+bool RunPlayback(FrameHolders& holders, FrameTable& Frames, ViewerWindow& window, PlaybackState& state,
+                 std::string* err);
 
 }  // namespace kerrowind

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -24,6 +25,16 @@ using e2e::Pixels;
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        StartViewer();
+        if (HasFatalFailure()) return;
+        // The window shows before its frames are loaded; what is typed before loading ends is
+        // overwritten by the start values, as a person never could type. The operator's tests
+        // begin once the picture is there.
+        for (int i = 0; i < 500 && ShowsOnlyBackground(); ++i) e2e::SleepMs(20);
+        WaitForKeyboard();
+    }
+
+    void StartViewer() {
         e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(x_.Start(&err, screen_)) << err;
@@ -33,12 +44,11 @@ class ViewerTest : public ::testing::Test {
         // Wine's first window on a new display can take a while.
         window_ = x_.WaitForWindow(kTitle, e2e::UnderWine().empty() ? 30000 : 120000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
-        // The window shows before its frames are decoded; what is typed before frame 0 is
-        // overwritten by the start values once loading ends, as a person never could type.
-        // The operator's tests begin once the picture is there.
-        for (int i = 0; i < 500 && ShowsOnlyBackground(); ++i) e2e::SleepMs(20);
-        // And once the window has the keyboard: under a window manager (wine's case) it gets it
-        // a moment after it shows.
+    }
+
+    /// Until the window has the keyboard: under a window manager (wine's case) it gets it a
+    /// moment after it shows.
+    void WaitForKeyboard() {
         for (int i = 0; i < 500 && !HasKeyboard(); ++i) e2e::SleepMs(20);
     }
 
@@ -272,6 +282,22 @@ TEST_F(SlowPaceTest, TheFirstSlowPassShowsItsFrameAtOnce) {
 
 TEST_F(ViewerTest, EscapeEndsTheProcess) {
     ASSERT_TRUE(Do({"key", "Escape"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+/// The viewer as it appears, before it has loaded its frames.
+class JustShownTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        StartViewer();
+        if (HasFatalFailure()) return;
+        WaitForKeyboard();
+    }
+};
+
+TEST_F(JustShownTest, EscapeTheMomentTheWindowAppearsEndsTheProcess) {
+    // Sent straight from here rather than through xdotool, which takes a while to start.
+    ASSERT_TRUE(x_.TypeKeysym(XK_Escape));
     EXPECT_TRUE(EndsCleanly());
 }
 

@@ -5,27 +5,19 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
+
+#include "frames/records.h"
 
 namespace kerrowind {
 namespace {
 
-using Buffer = std::vector<std::uint8_t>;
-
-Buffer Record(const Buffer& stream) {
-    Buffer r{0x6C, 0x74, 0x00, 0x00};
-    auto n = static_cast<std::uint32_t>(stream.size());
-    for (int shift = 0; shift < 32; shift += 8) r.push_back(static_cast<std::uint8_t>(n >> shift));
-    r.insert(r.end(), stream.begin(), stream.end());
-    return r;
-}
-
-Buffer Concat(const std::vector<Buffer>& parts) {
-    Buffer out;
-    for (const Buffer& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using test::Buffer;
+using test::Concat;
+using test::EmbeddedRecordsByFrame;
+using test::Record;
 
 /// A real, decodable JPEG of the given size, made for the test.
 Buffer MakeJpeg(int width, int height) {
@@ -40,16 +32,6 @@ Buffer MakeJpeg(int width, int height) {
     tjFree(jpeg);
     tjDestroy(tj);
     return out;
-}
-
-/// The embedded records, split back into one record per frame, for damaging copies.
-std::vector<Buffer> EmbeddedRecordsByFrame() {
-    std::array<Bytes, kFrameCount> streams;
-    std::string err;
-    EXPECT_TRUE(SplitRecords(EmbeddedFrameRecords(), &streams, &err)) << err;
-    std::vector<Buffer> records;
-    for (Bytes s : streams) records.push_back(Record(Buffer(s.begin(), s.end())));
-    return records;
 }
 
 TEST(FrameStoreTest, EmbeddedFramesDecodeToTwentyFourPictures) {
@@ -124,6 +106,29 @@ TEST(FrameStoreTest, SplitHandsOutTheStreamsInOrderWithoutCopying) {
     EXPECT_EQ(streams[0].size(), 3u);
     EXPECT_EQ(streams[1].data(), bytes.data() + 8 + 3 + 8);
     EXPECT_EQ(streams[23].size(), 4u);
+}
+
+TEST(FrameStoreTest, HoldersDecodeEachPictureWhenFirstAskedAndOnlyThen) {
+    std::vector<Buffer> records = EmbeddedRecordsByFrame();
+    records[12] = Record(Buffer(300, 0x41));
+    const Buffer bytes = Concat(records);
+    std::string err;
+    auto holders = DecodingHolders::Open(bytes, &err);
+    ASSERT_NE(holders, nullptr) << err;  // a stream that does not decode is not seen yet
+
+    FrameSet reference;
+    ASSERT_TRUE(DecodeFrames(EmbeddedFrameRecords(), &reference, &err)) << err;
+    const Picture* first = holders->PictureOf(0, &err);
+    ASSERT_NE(first, nullptr) << err;
+    EXPECT_EQ(holders->PictureOf(0, &err), first);
+    const auto& want = reference.pictures()[0].pixels;
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), first->pixels.begin()));
+
+    EXPECT_EQ(holders->PictureOf(12, &err), nullptr);
+    EXPECT_EQ(err.rfind("frame 12: JPEG stream does not decode", 0), 0u) << err;
+    err.clear();
+    EXPECT_NE(holders->PictureOf(11, &err), nullptr) << err;
+    EXPECT_NE(holders->PictureOf(13, &err), nullptr) << err;
 }
 
 }  // namespace

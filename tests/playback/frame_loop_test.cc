@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "input/keyboard.h"
 #include "playback/fake_window.h"
 
@@ -17,7 +19,11 @@ KeyCharacter Key(char c) { return KeyCharacter{static_cast<unsigned char>(c)}; }
 class FrameLoopTest : public ::testing::Test {
   protected:
     /// Runs loading and the loop until the script quits it.
-    void Run() { RunPlayback(holders_, Frames_, window_, state_); }
+    void Run() {
+        std::string err;
+        EXPECT_TRUE(RunPlayback(images_, Frames_, window_, state_, &err));
+        EXPECT_EQ(err, "");
+    }
 
     /// Frames shown by the loop's passes (after the frame shown while loading).
     std::vector<int> PassFrames() const {
@@ -30,19 +36,43 @@ class FrameLoopTest : public ::testing::Test {
     std::array<Picture, kFrameCount> holders_{};
     FrameTable Frames_{};
     FakeWindow window_{holders_};
+    FakeHolders images_{holders_, &window_.trace};
     PlaybackState state_;
 };
 
-TEST_F(FrameLoopTest, ShowsFrameZeroWhileLoadingThenRunsForwardRoundTheCycle) {
+TEST_F(FrameLoopTest, TakesEachPictureOnceInOrderShowsFrameZeroThenRunsForwardRoundTheCycle) {
     window_.At(AfterPass(26), {kEscape});
     Run();
 
-    std::string expected = "F0";
-    for (int i = 0; i < kLoadingPumps; ++i) expected += " P";
+    // Frame 0 is shown as soon as it is taken, with no pump between; every later frame is
+    // followed by one pump.
+    std::string expected = "D0 F0";
+    for (int i = 1; i < kFrameCount; ++i) expected += " D" + std::to_string(i) + " P";
     EXPECT_EQ(window_.trace.substr(0, expected.size() + 6), expected + " F1 P ");
     EXPECT_EQ(PassFrames(), (std::vector<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                               14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0,  1,  2}));
-    for (int i = 0; i < kFrameCount; ++i) EXPECT_EQ(Frames_[i], &holders_[i]);
+    for (int i = 0; i < kFrameCount; ++i) {
+        EXPECT_EQ(Frames_[i], &holders_[i]);
+        EXPECT_EQ(images_.takes[i], 1) << "frame " << i;
+    }
+}
+
+TEST_F(FrameLoopTest, APictureThatCannotBeHadEndsLoadingWithItsError) {
+    for (int failing : {0, 12}) {
+        SCOPED_TRACE(failing);
+        FakeWindow window(holders_);
+        FakeHolders images(holders_, &window.trace);
+        images.failing = failing;
+        FrameTable frames{};
+        PlaybackState state;
+        std::string err;
+        EXPECT_FALSE(RunPlayback(images, frames, window, state, &err));
+        EXPECT_EQ(err, "frame " + std::to_string(failing) + ": cannot be had");
+        // Nothing is shown or pumped after the failing take.
+        EXPECT_EQ(window.shown, failing == 0 ? std::vector<int>{} : std::vector<int>{0});
+        EXPECT_EQ(window.pumps, std::max(0, failing - 1));
+        EXPECT_TRUE(window.trace.ends_with(" P D" + std::to_string(failing)) || window.trace == "D0") << window.trace;
+    }
 }
 
 TEST_F(FrameLoopTest, StartValuesOverwriteInputDuringLoadingOnlyForCommandAndDelay) {
@@ -64,6 +94,7 @@ TEST_F(FrameLoopTest, EscapeDuringLoadingEndsBeforeLoadingCompletes) {
     EXPECT_EQ(window_.shown, (std::vector<int>{0}));
     EXPECT_EQ(window_.pumps, 3);
     EXPECT_EQ(Frames_[4], nullptr);
+    EXPECT_EQ(images_.takes[4], 0);  // nor decoded
     EXPECT_EQ(state_.n, 0);  // the key after Escape never ran
 }
 
@@ -82,9 +113,11 @@ TEST_F(FrameLoopTest, QuitCommandsEndAtOnce) {
         std::array<Picture, kFrameCount> holders{};
         FrameTable frames{};
         FakeWindow window(holders);
+        FakeHolders images(holders, &window.trace);
         PlaybackState state;
+        std::string err;
         window.At(AfterPass(2), c.events);
-        RunPlayback(holders, frames, window, state);
+        EXPECT_TRUE(RunPlayback(images, frames, window, state, &err));
         EXPECT_EQ(window.shown, (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(window.pumps, AfterPass(2));
         EXPECT_EQ(state.n, 1);
