@@ -23,8 +23,8 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev win
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
 TEST_PACKAGES := xvfb xdotool weston sway wtype clang libclang-rt-14-dev valgrind \
 	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db
-# The benchmark's own library and its peers.
-BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
+# The benchmark's own library, its peers and what its Wayland floor is built from.
+BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick wayland-protocols
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
@@ -57,8 +57,9 @@ test-sanitize: test-deps
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -L unit
 
-# Start-up, memory and latency of the X11 and Wayland layers against a bare Xlib floor, gifview
-# and feh, each alternated over BENCH_RUNS runs (default 11) in Xvfb, then the micro-benchmarks
+# Start-up, memory and latency of the X11 and Wayland layers against bare floors of ours (Xlib;
+# xdg-shell on weston), gifview and feh, each alternated over BENCH_RUNS runs (default 11) in
+# Xvfb, then the micro-benchmarks
 # (those of the X11 layer present to an Xvfb of their own), what presenting at the display's
 # pace saves the X server and weston, the Windows build's figures (its dependencies' cold build,
 # its size and its start-up under wine), then the web build's in headless Chromium. Release build.
@@ -67,7 +68,8 @@ bench: test-deps windows web
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR)
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
-	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer $(BENCH_DIR)/kerrowind
+	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer \
+		$(BENCH_DIR)/bench/wayland_floor_viewer $(BENCH_DIR)/kerrowind
 	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
 	$(BENCH_DIR)/bench/pacing_bench 5 5
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \

@@ -2,14 +2,15 @@
 // run alternated with the others in a fresh Xvfb, every measurement taken from outside by
 // reading the window's pixels, never from the viewers' own clocks.
 //
-//   viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER KERROWIND
+//   viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER WAYLAND_FLOOR_VIEWER KERROWIND
 //   viewer_bench wine RUNS EXE...      (Windows builds under wine: frame 0 on screen only)
 //
-// Per run and program: time from fork to frame 0 on screen; the highest sum of the program's
-// resident memory and what the X server grew by for it, sampled together over the first two
-// seconds; time from a key that steps a stopped viewer to the new picture; time from the quit
-// key to the process gone. Prints one table of medians with min to max, the start-up modes,
-// and the budgets.
+// Per run and program: time from fork to frame 0 on screen; from frame 0 to the first other
+// frame (the animation's first pass, once loading is done); the highest sum of the program's
+// resident memory and what the X server (or weston) grew by for it, sampled together over the
+// first two seconds; time from a key that steps a stopped viewer to the new picture; time from
+// the quit key to the process gone. Prints one table of medians with min to max, the start-up
+// modes, and the budgets.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -48,6 +49,7 @@ void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); 
 struct Program {
     std::string name;
     std::string label;  // the row's name in the table
+    std::string floor;  // the name of the floor its row is compared with
     bool wayland;       // runs on weston rather than on a bare X server
     std::vector<std::string> argv;
     int offset;                   // where the picture's top-left sits in the window
@@ -57,7 +59,7 @@ struct Program {
 };
 
 struct Sample {
-    std::optional<double> startup_ms, memory_mb, step_ms, quit_ms;
+    std::optional<double> startup_ms, first_pass_ms, memory_mb, step_ms, quit_ms;
 };
 
 // The patch of the picture compared against frame 0: the middle of the assembly.
@@ -91,13 +93,33 @@ long ServerOwnKb(pid_t server) {
     return rss < 0 || shared < 0 ? -1 : rss - shared;
 }
 
-/// True when the patch shows one of the animation's frames. Every program shows frame 0 first,
-/// so the first time any frame is seen, frame 0 has been on screen: a fast viewer may already
-/// have moved past it between two looks.
-bool ShowsAFrame(const std::vector<std::uint32_t>& patch,
-                 const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
-    return std::any_of(frames.begin(), frames.end(),
-                       [&](const kerrowind::Picture& f) { return MeanDifference(patch, f) < 12.0; });
+using Frames = std::array<kerrowind::Picture, kerrowind::kFrameCount>;
+
+/// Which of the animation's frames the patch shows, if any.
+std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Frames& frames) {
+    for (int i = 0; i < kerrowind::kFrameCount; ++i) {
+        if (MeanDifference(patch, frames[i]) < 12.0) return i;
+    }
+    return std::nullopt;
+}
+
+/// Frame 0 on screen and the first pass after it, looking with `look` from `start`. Every
+/// program shows frame 0 first, so the first time any frame is seen, frame 0 has been on
+/// screen: a fast viewer may already have moved past it between two looks. `between` runs
+/// between looks.
+void WatchStart(const std::function<std::optional<std::vector<std::uint32_t>>()>& look, Clock::time_point start,
+                const Frames& frames, const std::function<void()>& between, Sample& s) {
+    while (MsSince(start) < 10000) {
+        const auto patch = look();
+        const auto shown = patch ? FrameShown(*patch, frames) : std::nullopt;
+        if (shown && !s.startup_ms) s.startup_ms = MsSince(start);
+        if (shown && *shown != 0) {
+            s.first_pass_ms = MsSince(start) - *s.startup_ms;
+            return;
+        }
+        between();
+        PollPause();
+    }
 }
 
 /// The step and quit latencies of a program that is playing; `look` reads its patch.
@@ -130,7 +152,7 @@ void StepAndQuit(const e2e::XServer& x, const Program& p, const std::function<st
     }
 }
 
-Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
+Sample RunOnce(const Program& p, const Frames& frames) {
     Sample s;
     e2e::XServer x;
     std::string err;
@@ -157,19 +179,16 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
 
     // Frame 0 on screen: the first mapped top-level window whose patch shows a frame.
     Window w = 0;
-    while (MsSince(start) < 10000) {
+    auto look = [&]() -> std::optional<std::vector<std::uint32_t>> {
         while (!w && XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == MapNotify) w = e.xmap.window;
         }
-        if (w && ShowsAFrame(Patch(x, w, p.offset), frames)) {
-            s.startup_ms = MsSince(start);
-            break;
-        }
-        sample_memory();
-        PollPause();
-    }
+        if (!w) return std::nullopt;
+        return Patch(x, w, p.offset);
+    };
+    WatchStart(look, start, frames, sample_memory, s);
     if (!s.startup_ms) return s;
 
     while (MsSince(start) < 2000) {  // playing
@@ -188,8 +207,7 @@ Sample RunOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind:
 /// the viewer's resident memory and the compositor's own growth over the first two seconds,
 /// step and quit. The window is found by its border once (a fresh weston puts its first window
 /// in the same place every time), then only the patch is read.
-Sample RunWaylandOnce(const Program& p, const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames,
-                      std::optional<e2e::Point>& origin) {
+Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e::Point>& origin) {
     Sample s;
     e2e::WestonSession weston;
     std::string err;
@@ -215,32 +233,28 @@ Sample RunWaylandOnce(const Program& p, const std::array<kerrowind::Picture, ker
         const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(weston.compositor_pid());
         if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
     };
-    auto look = [&] {
+    auto patch = [&] {
         return x.Capture(out, origin->x + p.offset + kPatchX, origin->y + p.offset + kPatchY, kPatch, kPatch);
     };
-    while (MsSince(start) < 10000) {
+    auto look = [&]() -> std::optional<std::vector<std::uint32_t>> {
         if (!origin) origin = weston.FindViewerWindow();
-        if (origin && ShowsAFrame(look(), frames)) {
-            s.startup_ms = MsSince(start);
-            break;
-        }
-        sample_memory();
-        PollPause();
-    }
+        if (!origin) return std::nullopt;
+        return patch();
+    };
+    WatchStart(look, start, frames, sample_memory, s);
     if (!s.startup_ms) return s;
     while (MsSince(start) < 2000) {
         sample_memory();
         e2e::SleepMs(2);
     }
     s.memory_mb = peak_kb / 1024.0;
-    StepAndQuit(x, p, look, program, s);
+    StepAndQuit(x, p, patch, program, s);
     return s;
 }
 
 /// A Windows build under wine on a bare Xvfb (wine's window is then its client area): time
 /// from starting wine, with no wine server running, to frame 0 on screen.
-std::optional<double> RunWineOnce(const std::string& exe,
-                                  const std::array<kerrowind::Picture, kerrowind::kFrameCount>& frames) {
+std::optional<double> RunWineOnce(const std::string& exe, const Frames& frames) {
     if (std::system("wineserver -k >/dev/null 2>&1") == -1) return std::nullopt;
     e2e::XServer x;
     std::string err;
@@ -252,7 +266,7 @@ std::optional<double> RunWineOnce(const std::string& exe,
     std::optional<double> shown;
     while (!shown && MsSince(start) < 60000) {
         if (!w) w = x.WaitForWindow(kerrowind::kWindowTitle, 0);
-        if (w && ShowsAFrame(Patch(x, w, 2), frames)) shown = MsSince(start);
+        if (w && FrameShown(Patch(x, w, 2), frames)) shown = MsSince(start);
         PollPause();
     }
     x.TypeKeysym(XK_Escape);
@@ -305,8 +319,8 @@ int WineMain(int runs, const std::vector<std::string>& exes) {
 int main(int argc, char** argv) {
     e2e::IgnoreXErrors();
     if (argc >= 4 && std::string(argv[1]) == "wine") return WineMain(std::atoi(argv[2]), {argv + 3, argv + argc});
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER KERROWIND\n");
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: viewer_bench RUNS GIF_FILE FRAMES_DIR FLOOR_VIEWER WAYLAND_FLOOR_VIEWER KERROWIND\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
@@ -323,22 +337,26 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "/frame_%02d.jpg", i);
         feh.push_back(frames_dir + name);
     }
+    // Each program's row is compared with the floor of its own display system.
     const std::vector<Program> programs = {
-        {"floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
-        {"kerrowind", "kerrowind (X11 layer)", false, {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
-        {"gifview", "gifview", false, {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
-        {"feh", "feh", false, feh, 0, {XK_h}, XK_Right, XK_Escape},
-        {"wayland", "kerrowind (Wayland layer, on weston)", true, {argv[5]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"floor", "floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
+        {"kerrowind", "kerrowind (X11 layer)", "floor", false, {argv[6]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"gifview", "gifview", "floor", false, {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
+        {"feh", "feh", "floor", false, feh, 0, {XK_h}, XK_Right, XK_Escape},
+        {"wayland-floor", "Wayland floor (on weston)", "wayland-floor", true, {argv[5]}, 2, {}, 0, XK_Escape},
+        {"wayland", "kerrowind (Wayland layer, on weston)", "wayland-floor", true, {argv[6]}, 2, {XK_space},
+         XK_asterisk, XK_Escape},
     };
 
-    std::map<std::string, std::array<std::vector<double>, 4>> results;
-    std::optional<e2e::Point> weston_origin;
+    std::map<std::string, std::array<std::vector<double>, 5>> results;
+    // Where weston puts each program's window: the same for every fresh weston.
+    std::map<std::string, std::optional<e2e::Point>> weston_origins;
     auto record = [&](const Program& p, const Sample& s) {
         auto& r = results[p.name];
-        if (s.startup_ms) r[0].push_back(*s.startup_ms);
-        if (s.memory_mb) r[1].push_back(*s.memory_mb);
-        if (s.step_ms) r[2].push_back(*s.step_ms);
-        if (s.quit_ms) r[3].push_back(*s.quit_ms);
+        for (int m = 0; const auto& value : {s.startup_ms, s.first_pass_ms, s.memory_mb, s.step_ms, s.quit_ms}) {
+            if (value) r[m].push_back(*value);
+            ++m;
+        }
     };
     // The X programs alternate; the Wayland runs follow on their own, since weston and its
     // clients churn through memory that would otherwise change the X programs' start-up mode.
@@ -350,7 +368,7 @@ int main(int argc, char** argv) {
     }
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            if (p.wayland) record(p, RunWaylandOnce(p, frames, weston_origin));
+            if (p.wayland) record(p, RunWaylandOnce(p, frames, weston_origins[p.name]));
         }
     }
 
@@ -363,12 +381,13 @@ int main(int argc, char** argv) {
     }
     const double delay_ms = Summarise(delays).median;
 
-    const char* units[] = {"ms", "MB", "ms", "ms"};
-    std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same runs. The Wayland row runs\n"
-                "on weston nested in Xvfb, its memory counting weston's growth: no ratio to the floor.\n\n", runs);
-    std::printf("| program | frame 0 on screen | / floor | memory | / floor | step key to picture | quit key to gone |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    const Stat f0 = Summarise(results["floor"][0]), fm = Summarise(results["floor"][1]);
+    const char* units[] = {"ms", "ms", "MB", "ms", "ms"};
+    std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same display system in the same\n"
+                "runs. The Wayland rows run on weston nested in Xvfb, their memory counting weston's growth. The\n"
+                "first pass is the first frame other than frame 0 on screen: what loading the rest took.\n\n", runs);
+    std::printf("| program | frame 0 on screen | / floor | frame 0 to first pass | memory | / floor "
+                "| step key to picture | quit key to gone |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     auto ratio = [](const Stat& a, const Stat& b) {
         char buf[32] = "-";
         if (a.valid && b.valid && b.median > 0) std::snprintf(buf, sizeof buf, "%.2f", a.median / b.median);
@@ -376,12 +395,13 @@ int main(int argc, char** argv) {
     };
     for (const Program& p : programs) {
         const auto& r = results[p.name];
-        Stat st[4];
-        for (int m = 0; m < 4; ++m) st[m] = Summarise(r[m]);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", p.label.c_str(), Cell(st[0], units[0]).c_str(),
-                    p.wayland ? "-" : ratio(st[0], f0).c_str(), Cell(st[1], units[1]).c_str(),
-                    p.wayland ? "-" : ratio(st[1], fm).c_str(),
-                    Cell(st[2], units[2]).c_str(), Cell(st[3], units[3]).c_str());
+        const auto& floor = results[p.floor];
+        Stat st[5];
+        for (int m = 0; m < 5; ++m) st[m] = Summarise(r[m]);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", p.label.c_str(), Cell(st[0], units[0]).c_str(),
+                    ratio(st[0], Summarise(floor[0])).c_str(), Cell(st[1], units[1]).c_str(),
+                    Cell(st[2], units[2]).c_str(), ratio(st[2], Summarise(floor[2])).c_str(),
+                    Cell(st[3], units[3]).c_str(), Cell(st[4], units[4]).c_str());
     }
 
     // Start-up has two modes on some machines (fresh memory is slow to come by in some
@@ -402,19 +422,23 @@ int main(int argc, char** argv) {
                     v.size() - split, Cell(slow, "ms").c_str());
     }
 
-    const Stat k0 = Summarise(results["kerrowind"][0]), km = Summarise(results["kerrowind"][1]);
+    const Stat f0 = Summarise(results["floor"][0]), fm = Summarise(results["floor"][2]);
+    const Stat k0 = Summarise(results["kerrowind"][0]), km = Summarise(results["kerrowind"][2]);
     const Stat g0 = Summarise(results["gifview"][0]), h0 = Summarise(results["feh"][0]);
-    const Stat ks = Summarise(results["kerrowind"][2]), kq = Summarise(results["kerrowind"][3]);
+    const Stat ks = Summarise(results["kerrowind"][3]), kq = Summarise(results["kerrowind"][4]);
+    const Stat w0 = Summarise(results["wayland"][0]), wf0 = Summarise(results["wayland-floor"][0]);
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
-    std::printf("\nBudgets for the X11 layer (one pass at the starting pace counts %.2f ms of delay)\n\n", delay_ms);
+    std::printf("\nBudgets (one pass at the starting pace counts %.2f ms of delay)\n\n", delay_ms);
     std::printf("| budget | measured | verdict |\n|---|---|---|\n");
-    std::printf("| frame 0 <= 1.1 x floor, ahead of gifview and feh | %.2f x floor; %.1f / %.1f / %.1f ms | %s |\n",
+    std::printf("| X11: frame 0 <= 1.1 x floor, ahead of gifview and feh | %.2f x floor; %.1f / %.1f / %.1f ms | %s |\n",
                 k0.median / f0.median, k0.median, g0.median, h0.median,
                 verdict(k0.median <= 1.1 * f0.median && k0.median < g0.median && k0.median < h0.median));
-    std::printf("| memory <= 1.05 x floor | %.3f x floor | %s |\n", km.median / fm.median,
+    std::printf("| X11: memory <= 1.05 x floor | %.3f x floor | %s |\n", km.median / fm.median,
                 verdict(km.median <= 1.05 * fm.median));
-    std::printf("| step <= one pass + 0.5 ms (%.2f ms) | %.2f ms | %s |\n", delay_ms + 0.15 + 0.5, ks.median,
+    std::printf("| X11: step <= one pass + 0.5 ms (%.2f ms) | %.2f ms | %s |\n", delay_ms + 0.15 + 0.5, ks.median,
                 verdict(ks.median <= delay_ms + 0.15 + 0.5));
-    std::printf("| quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
+    std::printf("| Wayland: frame 0 <= 1.2 x Wayland floor | %.2f x floor; %.1f / %.1f ms | %s |\n",
+                w0.median / wf0.median, w0.median, wf0.median, verdict(w0.median <= 1.2 * wf0.median));
+    std::printf("| X11: quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
     return 0;
 }

@@ -2,7 +2,7 @@
 #include "frames/frame_store.h"
 
 #include <algorithm>
-#include <utility>
+#include <memory>
 
 #include <turbojpeg.h>
 
@@ -27,6 +27,11 @@ std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
 }
 
 std::string FramePrefix(int frame) { return "frame " + std::to_string(frame) + ": "; }
+
+struct TjDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
 
 /// Decodes frame `frame` into its picture in `frames`, faulting that picture's memory in first.
 bool DecodeOne(tjhandle tj, Bytes stream, int frame, FrameSet* frames, std::string* err) {
@@ -88,28 +93,37 @@ bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::s
     return true;
 }
 
-bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err) {
-    auto holders = DecodingHolders::Open(records, err);
-    if (!holders) return false;
-    for (int frame = 0; frame < kFrameCount; ++frame) {
-        if (!holders->PictureOf(frame, err)) return false;
+namespace {
+
+/// Splits `records` into `streams` and starts a decoder for pictures in `frames`; null on
+/// failure, with `err` set to one line.
+TjHandle Prepare(Bytes records, const FrameSet& frames, std::array<Bytes, kFrameCount>* streams, std::string* err) {
+    if (!SplitRecords(records, streams, err)) return nullptr;
+    if (!frames.ok()) {
+        *err = "not enough memory for the frames";
+        return nullptr;
     }
-    *frames = std::move(holders->pictures_);
+    TjHandle tj(tjInitDecompress());
+    if (!tj) *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
+    return tj;
+}
+
+}  // namespace
+
+bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err) {
+    std::array<Bytes, kFrameCount> streams;
+    TjHandle tj = Prepare(records, *frames, &streams, err);
+    if (!tj) return false;
+    for (int frame = 0; frame < kFrameCount; ++frame) {
+        if (!DecodeOne(tj.get(), streams[frame], frame, frames, err)) return false;
+    }
     return true;
 }
 
 std::unique_ptr<DecodingHolders> DecodingHolders::Open(Bytes records, std::string* err) {
     std::unique_ptr<DecodingHolders> holders(new DecodingHolders());
-    if (!SplitRecords(records, &holders->streams_, err)) return nullptr;
-    if (!holders->pictures_.ok()) {
-        *err = "not enough memory for the frames";
-        return nullptr;
-    }
-    holders->decoder_ = tjInitDecompress();
-    if (!holders->decoder_) {
-        *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
-        return nullptr;
-    }
+    holders->decoder_ = Prepare(records, holders->pictures_, &holders->streams_, err).release();
+    if (!holders->decoder_) return nullptr;
     return holders;
 }
 

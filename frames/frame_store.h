@@ -46,7 +46,6 @@ class DecodingHolders final : public FrameHolders {
     const Picture* PictureOf(int frame, std::string* err) override;
 
   private:
-    friend bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err);
     DecodingHolders() = default;
 
     std::array<Bytes, kFrameCount> streams_;

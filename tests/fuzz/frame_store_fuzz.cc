@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kerrowind;
-    FrameSet frames;
+    static FrameSet frames;  // one block for the whole run, as the viewer has one
     std::string err;
     if (DecodeFrames(Bytes(data, size), &frames, &err)) {
         if (!err.empty()) std::abort();
