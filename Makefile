@@ -63,6 +63,8 @@ test-sanitize: test-deps
 # (those of the X11 layer present to an Xvfb of their own), what presenting at the display's
 # pace saves the X server and weston, the Windows build's figures (its dependencies' cold build,
 # its size and its start-up under wine), then the web build's in headless Chromium. Release build.
+# BENCH_AGAINST=DIR, a checkout of an earlier commit with its `make windows web` done, adds its
+# .exe's start-up under wine and its page's navigation to frame 0, alternated with today's.
 bench: test-deps windows web
 	@sh scripts/install-deps.sh $(BENCH_PACKAGES) chromium python3-websockets
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
@@ -73,8 +75,10 @@ bench: test-deps windows web
 	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
 	$(BENCH_DIR)/bench/pacing_bench 5 5
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
-		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench
-	/usr/bin/python3 bench/web_bench.py $(WEB_DIR) $(BENCH_DIR)/tests/kerrowind_frame_patches
+		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench \
+		$(if $(BENCH_AGAINST),$(BENCH_AGAINST)/$(WINDOWS_DIR)/kerrowind.exe)
+	/usr/bin/python3 bench/web_bench.py $(WEB_DIR) $(BENCH_DIR)/tests/kerrowind_frame_patches \
+		--native-bench $(BENCH_DIR)/bench/micro_bench $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST)/$(WEB_DIR))
 
 # kerrowind.exe for 64-bit Windows, cross-compiled here, in $(WINDOWS_DIR)/.
 windows: deps

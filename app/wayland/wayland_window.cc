@@ -357,7 +357,7 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
         self->pointer_over_window_ = surface == self->surface_;
         if (!self->pointer_over_window_) return;  // the title bar is libdecor's
         // The theme is loaded when first needed: loading it reads every cursor it has, which
-        // took longer than decoding the frames.
+        // took longer than decoding all the frames.
         if (!self->cursor_theme_) {
             self->cursor_theme_ = wl_cursor_theme_load(nullptr, 24, self->shm_);
             self->cursor_surface_ = wl_compositor_create_surface(self->compositor_);

@@ -95,7 +95,7 @@ std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
     // The display's refresh rate; 0 and 1 mean the hardware's default, which is not told.
     if (const int hz = GetDeviceCaps(self->dc_, VREFRESH); hz > 1) self->pacer_.SetRefreshMs(1000.0 / hz);
     ShowWindow(self->window_, SW_SHOWDEFAULT);
-    // The background is on screen before the frames are decoded.
+    // The background is on screen before frame 0 is decoded.
     UpdateWindow(self->window_);
     return self;
 }

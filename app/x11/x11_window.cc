@@ -1,5 +1,5 @@
 // The main window on Xlib. Start-up sends everything without waiting for the server but once
-// (the atoms), so the window is on its way to the screen while the frames are decoded.
+// (the atoms), so the window is on its way to the screen while frame 0 is decoded.
 #include "app/x11/x11_window.h"
 
 #include <X11/Xatom.h>
