@@ -38,11 +38,11 @@ def cell(values, unit, digits=1):
 
 
 # The page's own clock, in milliseconds since navigation: its first paint, the program's window
-# filled, frame 0 put on the canvas.
+# filled, frame 0 put on the canvas, and the browser frames that first showed the two.
 TIMELINE = """(() => {
   const paint = performance.getEntriesByType('paint').find((p) => p.name === 'first-paint');
   const t = Module.kerrowind.timeline;
-  return [paint ? paint.startTime : 0, t.filled, t.firstPut];
+  return [paint ? paint.startTime : 0, t.filled, t.firstPut, t.filledShown, t.firstPutShown];
 })()"""
 
 
@@ -87,7 +87,8 @@ def main():
     if args.against:
         os.symlink(os.path.abspath(args.against), os.path.join(root, "earlier"))
     browser = cdp.Browser(root)
-    frame0, first_paint, filled, put, memory, passes, passes_k0, puts, paints, keys = ([] for _ in range(10))
+    frame0, first_paint, filled, put, same_frame, memory, passes, passes_k0, puts, paints, keys = (
+        [] for _ in range(11))
     against = {"earlier": [], "new": []}
     try:
         for _ in range(runs):
@@ -95,11 +96,12 @@ def main():
             if ms is None:
                 continue
             frame0.append(ms)
-            paint_at, filled_at, put_at = browser.eval(TIMELINE)
+            time.sleep(1.0)  # playing at the starting pace
+            paint_at, filled_at, put_at, filled_shown, put_shown = browser.eval(TIMELINE)
             first_paint.append(paint_at)
             filled.append(filled_at)
             put.append(put_at - filled_at)
-            time.sleep(1.0)  # playing at the starting pace
+            same_frame.append(filled_shown == put_shown)
             heap = browser.call("Runtime.getHeapUsage")["usedSize"]
             wasm = browser.eval("Module.kerrowind.wasmBytes()")
             memory.append((heap + wasm) / 1e6)
@@ -153,6 +155,8 @@ def main():
     print(f"| the program's window (its first fill), after navigation | {cell(filled, 'ms')} | - |")
     print(f"| frame 0 put on the canvas, after the window | {cell(put, 'ms')} | <= 30 ms: "
           f"{verdict(put and statistics.median(put) <= 30)} |")
+    print(f"| tabs whose first browser frame with the window already showed frame 0 | "
+          f"{sum(same_frame)} of {len(same_frame)} | - |")
     if args.against:
         ratio = statistics.median(against["new"]) / statistics.median(against["earlier"])
         print(f"| navigation to frame 0, the earlier build ({args.against}), alternated | "

@@ -51,9 +51,11 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     const display = {asks: true, putAt: 0};
     const channel = new MessageChannel();
     // For whoever measures the page: passes, pictures, and when the program's window got its
-    // first fill and its first picture (milliseconds since navigation).
+    // first fill and its first picture, and the browser frames that first showed each
+    // (milliseconds since navigation).
     Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
-                        timeline: {filled: 0, firstPut: 0}, wasmBytes: () => HEAPU8.length};
+                        timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0},
+                        wasmBytes: () => HEAPU8.length};
     channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
     canvas.focus();
     return 1;
@@ -61,7 +63,10 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
 
 EM_JS(void, kerrowind_web_fill, (int x, int y, int width, int height, int rgb), {
     const k = Module.kerrowind;
-    if (!k.timeline.filled) k.timeline.filled = performance.now();
+    if (!k.timeline.filled) {
+        k.timeline.filled = performance.now();
+        requestAnimationFrame((frame) => { k.timeline.filledShown = frame; });
+    }
     k.context.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
     k.context.fillRect(x, y, width, height);
 });
@@ -72,7 +77,10 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     const k = Module.kerrowind;
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
     k.context.putImageData(image, x, y, 0, 0, shown_width, shown_height);
-    if (!k.puts) k.timeline.firstPut = performance.now();
+    if (!k.puts) {
+        k.timeline.firstPut = performance.now();
+        requestAnimationFrame((frame) => { k.timeline.firstPutShown = frame; });
+    }
     ++k.puts;
     k.display.asks = false;
     k.display.putAt = performance.now();
