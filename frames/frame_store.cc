@@ -60,6 +60,19 @@ bool DecodeOne(tjhandle tj, Bytes stream, int frame, FrameSet* frames, std::stri
     return true;
 }
 
+/// Splits `records` into `streams` and starts a decoder for pictures in `frames`; null on
+/// failure, with `err` set to one line.
+TjHandle Prepare(Bytes records, const FrameSet& frames, std::array<Bytes, kFrameCount>* streams, std::string* err) {
+    if (!SplitRecords(records, streams, err)) return nullptr;
+    if (!frames.ok()) {
+        *err = "not enough memory for the frames";
+        return nullptr;
+    }
+    TjHandle tj(tjInitDecompress());
+    if (!tj) *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
+    return tj;
+}
+
 }  // namespace
 
 bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::string* err) {
@@ -92,23 +105,6 @@ bool SplitRecords(Bytes records, std::array<Bytes, kFrameCount>* streams, std::s
     }
     return true;
 }
-
-namespace {
-
-/// Splits `records` into `streams` and starts a decoder for pictures in `frames`; null on
-/// failure, with `err` set to one line.
-TjHandle Prepare(Bytes records, const FrameSet& frames, std::array<Bytes, kFrameCount>* streams, std::string* err) {
-    if (!SplitRecords(records, streams, err)) return nullptr;
-    if (!frames.ok()) {
-        *err = "not enough memory for the frames";
-        return nullptr;
-    }
-    TjHandle tj(tjInitDecompress());
-    if (!tj) *err = std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr);
-    return tj;
-}
-
-}  // namespace
 
 bool DecodeFrames(Bytes records, FrameSet* frames, std::string* err) {
     std::array<Bytes, kFrameCount> streams;
