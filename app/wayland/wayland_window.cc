@@ -98,7 +98,6 @@ bool WaylandWindow::Create(std::string* err) {
         *err = std::string("the Wayland compositor offers no ") + (compositor_ ? "wl_shm" : "wl_compositor");
         return false;
     }
-    if (!CreateBuffers(err)) return false;
     surface_ = wl_compositor_create_surface(compositor_);
 
     decor_ = libdecor_new(display_, &decor_interface);
@@ -119,7 +118,9 @@ bool WaylandWindow::Create(std::string* err) {
         *err = "cannot decorate the window: " + (decor_error.empty() ? std::string("libdecor refused") : decor_error);
         return false;
     }
-    libdecor_frame_set_title(frame_, kWindowTitle);
+    // The title is set once frame 0 is on its way (SetCurrentPicture): its first drawing loads
+    // the fonts, 30 ms and more, and the title bar must be drawn before the compositor's first
+    // configure can be answered and any picture shown.
     // The desktop finds the icon through the desktop entry of the same name.
     libdecor_frame_set_app_id(frame_, "kerrowind");
     // Not resizable: the client size is both the least and the most the window may have.
@@ -133,7 +134,8 @@ bool WaylandWindow::Create(std::string* err) {
         return false;
     }
     wl_display_flush(display_);
-    return true;
+    // While the compositor answers with the first configure.
+    return CreateBuffers(err);
 }
 
 bool WaylandWindow::CreateBuffers(std::string* err) {
@@ -196,6 +198,10 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     }
     // The compositor asks for the next picture by the frame callback of the last commit.
     if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr)) Present();
+    if (!titled_) {
+        titled_ = true;
+        libdecor_frame_set_title(frame_, kWindowTitle);
+    }
 }
 
 void WaylandWindow::Present() {

@@ -96,6 +96,7 @@ class WaylandWindow final : public ViewerWindow {
     void* pool_memory_ = nullptr;
     std::size_t pool_bytes_ = 0;
     bool configured_ = false;
+    bool titled_ = false;  // the title is set after frame 0
     bool present_waiting_ = false;
     /// The compositor's request for the next picture is awaited here while it is on its way.
     wl_callback* frame_callback_ = nullptr;
