@@ -4,35 +4,26 @@
 // is pressed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <turbojpeg.h>
 
 #include <array>
 #include <cstdio>
 #include <vector>
 
-#include "frames/frame_store.h"
+#include "floor_decode.h"
 
 namespace {
 
 using kerrowind::kFrameCount;
 constexpr int kWidth = 512, kHeight = 384;
 
-bool Decode(tjhandle tj, kerrowind::Bytes stream, std::vector<std::uint32_t>* pixels) {
-    pixels->resize(kWidth * kHeight);
-    return tjDecompress2(tj, const_cast<unsigned char*>(stream.data()), stream.size(),
-                         reinterpret_cast<unsigned char*>(pixels->data()), kWidth, kWidth * 4,
-                         kHeight, TJPF_BGRX, 0) == 0;
-}
-
 }  // namespace
 
 int main() {
     std::array<kerrowind::Bytes, kFrameCount> streams;
-    std::string err;
-    if (!kerrowind::SplitRecords(kerrowind::EmbeddedFrameRecords(), &streams, &err)) return 1;
+    if (!floor_viewer::Streams(&streams)) return 1;
     tjhandle tj = tjInitDecompress();
     std::array<std::vector<std::uint32_t>, kFrameCount> frames;
-    if (!Decode(tj, streams[0], &frames[0])) return 1;
+    if (!floor_viewer::Decode(tj, streams[0], &frames[0])) return 1;
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
@@ -56,7 +47,7 @@ int main() {
     XFlush(d);
 
     for (int i = 1; i < kFrameCount; ++i) {
-        if (!Decode(tj, streams[i], &frames[i])) return 1;
+        if (!floor_viewer::Decode(tj, streams[i], &frames[i])) return 1;
         images[i] = image_of(frames[i]);
     }
     for (int i = 0;; i = (i + 1) % kFrameCount) {

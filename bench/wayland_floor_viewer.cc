@@ -5,7 +5,6 @@
 // and compares the same pixels), then decodes the other 23 (as a viewer holding all frames
 // must) and plays them at the compositor's frame callbacks until a key is pressed.
 #include <sys/mman.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "app/picture_area.h"
-#include "frames/frame_store.h"
+#include "floor_decode.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -39,13 +38,6 @@ struct Client {
     std::array<std::vector<std::uint32_t>, kFrameCount> frames;
     int next = 1;
 };
-
-bool Decode(tjhandle tj, kerrowind::Bytes stream, std::vector<std::uint32_t>* pixels) {
-    pixels->resize(std::size_t{kerrowind::kFrameWidth} * kerrowind::kFrameHeight);
-    return tjDecompress2(tj, const_cast<unsigned char*>(stream.data()), stream.size(),
-                         reinterpret_cast<unsigned char*>(pixels->data()), kerrowind::kFrameWidth,
-                         kerrowind::kFrameWidth * 4, kerrowind::kFrameHeight, TJPF_BGRX, 0) == 0;
-}
 
 /// The frame at the picture area's inside, clipped to what the window shows of it.
 void Put(const std::vector<std::uint32_t>& frame, std::uint32_t* pixels) {
@@ -123,11 +115,10 @@ void OnWmCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
 int main() {
     std::array<kerrowind::Bytes, kFrameCount> streams;
-    std::string err;
-    if (!kerrowind::SplitRecords(kerrowind::EmbeddedFrameRecords(), &streams, &err)) return 1;
+    if (!floor_viewer::Streams(&streams)) return 1;
     tjhandle tj = tjInitDecompress();
     Client c;
-    if (!Decode(tj, streams[0], &c.frames[0])) return 1;
+    if (!floor_viewer::Decode(tj, streams[0], &c.frames[0])) return 1;
 
     wl_display* display = wl_display_connect(nullptr);
     if (!display) return 1;
@@ -170,7 +161,7 @@ int main() {
     wl_display_flush(display);
 
     for (int i = 1; i < kFrameCount; ++i) {
-        if (!Decode(tj, streams[i], &c.frames[i])) return 1;
+        if (!floor_viewer::Decode(tj, streams[i], &c.frames[i])) return 1;
     }
     Show(c);
     while (wl_display_dispatch(display) >= 0) {
