@@ -27,10 +27,11 @@ class ViewerTest : public ::testing::Test {
     void SetUp() override {
         StartViewer();
         if (HasFatalFailure()) return;
-        // The window shows before its frames are loaded; what is typed before loading ends is
-        // overwritten by the start values, as a person never could type. The operator's tests
-        // begin once the picture is there.
+        // The window shows before its frames are loaded, and frame 0 while the rest load; what
+        // is typed or moved before loading ends is overwritten by the start values, as a person
+        // never could type. The operator's tests begin once the animation plays.
         for (int i = 0; i < 500 && ShowsOnlyBackground(); ++i) e2e::SleepMs(20);
+        ASSERT_TRUE(KeepsChanging()) << "the animation never started";
         WaitForKeyboard();
     }
 
