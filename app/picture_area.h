@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "frames/picture.h"
 #include "input/input_event.h"
@@ -41,16 +41,18 @@ inline constexpr int kVisibleInsideHeight = kClientHeight - kInsideTop;
 inline constexpr double kUnitsAcross = 512.0;
 inline constexpr double kUnitsDown = 384.0;
 
-/// True when client pixel (x, y) is over the part of the picture area's inside that the
-/// window shows (not its border, not outside the window).
-constexpr bool IsOverInside(int x, int y) {
+/// True when client position (x, y), in pixels, whole or not, is over the part of the picture
+/// area's inside that the window shows (not its border, not outside the window).
+constexpr bool IsOverInside(double x, double y) {
     return x >= kInsideLeft && x < kInsideLeft + kVisibleInsideWidth && y >= kInsideTop &&
            y < kInsideTop + kVisibleInsideHeight;
 }
 
-/// Client pixel (x, y), anywhere (even outside the window), in picture units: the origin at
-/// the inside's top-left, one unit across is 508/512 pixel, one unit down 764/384 pixel.
-constexpr PointerMove ToPictureUnits(int x, int y) {
+/// Client position (x, y), anywhere (even outside the window), in picture units: the origin at
+/// the inside's top-left, one unit across is 508/512 pixel, one unit down 764/384 pixel. The
+/// position keeps whatever precision the platform gives (a fraction of a pixel on Wayland and
+/// in a browser), so a move up by less than a pixel is a move up.
+constexpr PointerMove ToPictureUnits(double x, double y) {
     return {static_cast<float>((x - kInsideLeft) * kUnitsAcross / kInsideWidth),
             static_cast<float>((y - kInsideTop) * kUnitsDown / kInsideHeight)};
 }
@@ -110,7 +112,7 @@ class DoubleClickRule {
   public:
     /// A left press over the inside at client (x, y), at `time_ms` on a millisecond clock
     /// that may wrap. True when it completes a double-click with the press before it.
-    bool Press(std::uint32_t time_ms, int x, int y) {
+    bool Press(std::uint32_t time_ms, double x, double y) {
         const bool completes = armed_ && time_ms - last_time_ <= kDoubleClickMs &&
                                std::abs(x - last_x_) <= kDoubleClickDistance &&
                                std::abs(y - last_y_) <= kDoubleClickDistance;
@@ -125,7 +127,7 @@ class DoubleClickRule {
   private:
     bool armed_ = false;
     std::uint32_t last_time_ = 0;
-    int last_x_ = 0, last_y_ = 0;
+    double last_x_ = 0, last_y_ = 0;
 };
 
 }  // namespace kerrowind::picture_area

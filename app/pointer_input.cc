@@ -5,11 +5,15 @@ namespace kerrowind {
 
 namespace pa = picture_area;
 
-void PointerInput::Moved(int x, int y, bool button_held, std::vector<InputEvent>* out) {
-    if (button_held || pa::IsOverInside(x, y)) out->push_back(pa::ToPictureUnits(x, y));
+void PointerInput::Moved(double x, double y, bool button_held, std::vector<InputEvent>* out) {
+    if (!button_held && !pa::IsOverInside(x, y)) return;
+    const PointerMove move = pa::ToPictureUnits(x, y);
+    if (last_move_ && last_move_->x == move.x && last_move_->y == move.y) return;
+    last_move_ = move;
+    out->push_back(move);
 }
 
-void PointerInput::LeftPressed(std::uint32_t time_ms, int x, int y, std::vector<InputEvent>* out) {
+void PointerInput::LeftPressed(std::uint32_t time_ms, double x, double y, std::vector<InputEvent>* out) {
     if (!pa::IsOverInside(x, y)) {
         double_click_.PressElsewhere();
         left_pressed_inside_ = false;
@@ -18,7 +22,7 @@ void PointerInput::LeftPressed(std::uint32_t time_ms, int x, int y, std::vector<
     PressedInside(double_click_.Press(time_ms, x, y), out);
 }
 
-void PointerInput::LeftPressedBySystem(int x, int y, bool second_of_double_click, std::vector<InputEvent>* out) {
+void PointerInput::LeftPressedBySystem(double x, double y, bool second_of_double_click, std::vector<InputEvent>* out) {
     const bool inside = pa::IsOverInside(x, y);
     const bool double_click = inside && second_of_double_click && previous_press_inside_;
     previous_press_inside_ = inside;
@@ -32,7 +36,7 @@ void PointerInput::PressedInside(bool double_click, std::vector<InputEvent>* out
     left_pressed_inside_ = !double_click;
 }
 
-void PointerInput::LeftReleased(int x, int y, std::vector<InputEvent>* out) {
+void PointerInput::LeftReleased(double x, double y, std::vector<InputEvent>* out) {
     if (left_pressed_inside_ && pa::IsOverInside(x, y)) out->push_back(Click{});
     left_pressed_inside_ = false;
 }

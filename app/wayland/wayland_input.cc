@@ -2,7 +2,6 @@
 #include "app/wayland/wayland_input.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kerrowind {
 namespace {
@@ -20,9 +19,10 @@ WaylandInput::~WaylandInput() {
 }
 
 void WaylandInput::PointerAt(double x, double y, std::vector<InputEvent>* out) {
-    pointer_x_ = static_cast<int>(std::floor(x));
-    pointer_y_ = static_cast<int>(std::floor(y));
-    PointerInput::Moved(pointer_x_, pointer_y_, buttons_held_ > 0, out);
+    // Surface positions come in 1/256 of a pixel: kept as they are.
+    pointer_x_ = x;
+    pointer_y_ = y;
+    pointer_.Moved(pointer_x_, pointer_y_, buttons_held_ > 0, out);
 }
 
 void WaylandInput::Button(std::uint32_t time_ms, std::uint32_t button, bool pressed,

@@ -51,7 +51,7 @@ class WaylandInput {
   private:
     void Type(xkb_keycode_t code, std::vector<InputEvent>* out);
 
-    int pointer_x_ = 0, pointer_y_ = 0;
+    double pointer_x_ = 0, pointer_y_ = 0;
     int buttons_held_ = 0;
     PointerInput pointer_;
 

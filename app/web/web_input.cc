@@ -3,13 +3,13 @@
 
 namespace kerrowind {
 
-void WebInput::Translate(int kind, int x, int y, int value, std::vector<InputEvent>* out) {
+void WebInput::Translate(int kind, double x, double y, int value, std::vector<InputEvent>* out) {
     switch (kind) {
         case kKey:
             if (value >= 0) AppendCharacter(static_cast<std::uint32_t>(value), out);
             break;
         case kMove:
-            PointerInput::Moved(x, y, value != 0, out);
+            pointer_.Moved(x, y, value != 0, out);
             break;
         case kLeftDown:
             // Click counts go 1, 2, 3, ...: every second one completes a double-click.

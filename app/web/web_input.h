@@ -1,5 +1,5 @@
 // Turns what the page's event listeners queue (keys, pointer moves and the left button, in CSS
-// pixels of the picture area's canvas) into the program's input events. Plain C++, so it is
+// pixels of the picture area's canvas, fractions kept) into the program's input events. Plain C++, so it is
 // tested natively as well.
 #pragma once
 
@@ -24,7 +24,7 @@ class WebInput {
     /// as the second of a double-click (by the user's settings) is the double-click, after the
     /// first press's click. Touch comes the same way: a drag moves, a tap clicks, a double tap
     /// double-clicks.
-    void Translate(int kind, int x, int y, int value, std::vector<InputEvent>* out);
+    void Translate(int kind, double x, double y, int value, std::vector<InputEvent>* out);
 
   private:
     PointerInput pointer_;

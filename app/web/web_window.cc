@@ -11,10 +11,14 @@ namespace {
 
 namespace pa = picture_area;
 
+/// Queued positions count 1/256 of a CSS pixel: finer than any screen's device pixels.
+constexpr int kPositionSteps = 256;
+
 // Takes the canvas, sets the title, and queues input for the pump: [kind, x, y, value] entries
-// (see WebInput). Positions are CSS pixels from the canvas's top-left, which are its pixels.
+// (see WebInput). Positions are CSS pixels from the canvas's top-left, which are its pixels, in
+// steps of 1/`steps` of a pixel: a browser tells fractions of a pixel, and they are kept.
 // Returns 0 when the page has no canvas for the picture area.
-EM_JS(int, kerrowind_web_open, (const char* title), {
+EM_JS(int, kerrowind_web_open, (const char* title, int steps), {
     const canvas = document.getElementById('picture');
     const context = canvas && canvas.getContext('2d', {alpha: false});
     if (!context) return 0;
@@ -25,7 +29,7 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     const queue = [];
     const entry = (kind, e, value) => {
         const r = canvas.getBoundingClientRect();
-        queue.push([kind, Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top), value]);
+        queue.push([kind, Math.round((e.clientX - r.left) * steps), Math.round((e.clientY - r.top) * steps), value]);
     };
     const listeners = [
         [document, 'keydown', (e) => {
@@ -121,7 +125,7 @@ EM_JS(void, kerrowind_web_ended, (), {
 }  // namespace
 
 std::unique_ptr<WebWindow> WebWindow::Open(std::string* err) {
-    if (!kerrowind_web_open(kWindowTitle)) {
+    if (!kerrowind_web_open(kWindowTitle, kPositionSteps)) {
         *err = "the page has no canvas for the picture area";
         return nullptr;
     }
@@ -144,7 +148,8 @@ bool WebWindow::PumpEvents(PlaybackState& state) {
     int entry[4];
     while (kerrowind_web_next(entry)) {
         pending_.clear();
-        input_.Translate(entry[0], entry[1], entry[2], entry[3], &pending_);
+        input_.Translate(entry[0], entry[1] / double{kPositionSteps}, entry[2] / double{kPositionSteps}, entry[3],
+                         &pending_);
         for (const InputEvent& input : pending_) {
             if (Dispatch(state, input) == Outcome::kQuit) {
                 kerrowind_web_ended();

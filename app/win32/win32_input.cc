@@ -20,7 +20,7 @@ Win32Input::Capture Win32Input::Translate(UINT message, WPARAM wparam, LPARAM lp
             AppendCharacter(static_cast<std::uint32_t>(wparam), out);
             return Capture::kKeep;
         case WM_MOUSEMOVE:
-            PointerInput::Moved(X(lparam), Y(lparam), captured_, out);
+            pointer_.Moved(X(lparam), Y(lparam), captured_, out);
             return Capture::kKeep;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:

@@ -17,13 +17,13 @@ void X11Input::Typed(std::string_view text, std::vector<InputEvent>* out) {
 void X11Input::Translate(const XEvent& event, std::vector<InputEvent>* out) {
     switch (event.type) {
         case MotionNotify:
-            PointerInput::Moved(event.xmotion.x, event.xmotion.y, event.xmotion.state & kAnyButton, out);
+            pointer_.Moved(event.xmotion.x, event.xmotion.y, event.xmotion.state & kAnyButton, out);
             break;
         case EnterNotify:
             // Entering is the first position over the window; the crossings a grab makes are
             // not moves.
             if (event.xcrossing.mode == NotifyNormal) {
-                PointerInput::Moved(event.xcrossing.x, event.xcrossing.y, event.xcrossing.state & kAnyButton, out);
+                pointer_.Moved(event.xcrossing.x, event.xcrossing.y, event.xcrossing.state & kAnyButton, out);
             }
             break;
         case ButtonPress:

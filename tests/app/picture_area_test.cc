@@ -9,7 +9,7 @@ namespace {
 
 TEST(PictureAreaTest, PointerPositionsInPictureUnits) {
     struct Case {
-        int x, y;
+        double x, y;
         float ux, uy;
     };
     const Case cases[] = {
@@ -17,6 +17,10 @@ TEST(PictureAreaTest, PointerPositionsInPictureUnits) {
         {509, 383, 510.992f, 191.497f},  // the last visible pixel: Y about 191.5, not 384
         {256, 80, 256.0f, 39.204f},
         {-8, -8, -10.079f, -5.026f},   // dragged off to the top-left
+        // Fractions of a pixel, as Wayland and browsers give them, keep their precision.
+        {2.5, 2.5, 0.504f, 0.251f},
+        {256.25, 79.5, 256.252f, 38.953f},
+        {509.99609375, 383.99609375, 511.996f, 191.998f},  // the last 1/256 of the last pixel
     };
     for (const Case& c : cases) {
         PointerMove p = ToPictureUnits(c.x, c.y);
@@ -28,6 +32,9 @@ TEST(PictureAreaTest, PointerPositionsInPictureUnits) {
     EXPECT_FALSE(IsOverInside(100, 1));
     EXPECT_TRUE(IsOverInside(2, 383));
     EXPECT_FALSE(IsOverInside(2, 384));
+    EXPECT_FALSE(IsOverInside(1.99609375, 100));
+    EXPECT_TRUE(IsOverInside(509.99609375, 383.99609375));
+    EXPECT_FALSE(IsOverInside(510, 383.5));
 }
 
 TEST(PictureAreaTest, DoubleClickRule) {

@@ -122,7 +122,7 @@ TEST(WaylandInputTest, PointerMovesClicksAndDoubleClicks) {
         const char* expected;
     };
     const Case cases[] = {
-        {"over the inside", {{Step::kAt, 256.5, 80.25, 0, 0}}, "m256,39"},
+        {"over the inside", {{Step::kAt, 256.5, 80.25, 0, 0}}, "m257,39"},
         {"over the border", {{Step::kAt, 1.5, 80, 0, 0}}, ""},
         {"dragged off the window to the top-left",
          {{Step::kAt, 100, 100, 0, 0}, {Step::kPress, 0, 0, 1000, kLeft}, {Step::kAt, -300.5, -500, 0, 0}},

@@ -9,7 +9,9 @@ namespace kerrowind {
 namespace {
 
 struct Entry {
-    int kind, x, y, value;
+    int kind;
+    double x, y;
+    int value;
 };
 
 constexpr int kKey = WebInput::kKey, kMove = WebInput::kMove, kDown = WebInput::kLeftDown, kUp = WebInput::kLeftUp;
@@ -26,6 +28,9 @@ TEST(WebInputTest, EntriesBecomeInputEvents) {
         {"beyond one byte, or none", {{kKey, 0, 0, 0x20AC}, {kKey, 0, 0, -1}}, ""},
         {"moves over the inside", {{kMove, 256, 80, 0}, {kMove, 2, 2, 0}}, "m256,39 m0,0"},
         {"the border", {{kMove, 1, 80, 0}, {kMove, 511, 80, 0}, {kMove, 200, 0, 0}}, ""},
+        // A browser tells fractions of a CSS pixel (a phone's device pixel is a third of one).
+        {"fractions kept", {{kMove, 256.5, 80.75, 0}, {kMove, 1.75, 80, 0}}, "m257,40"},
+        {"the same position again is no move", {{kMove, 256, 80, 0}, {kMove, 256, 80, 0}}, "m256,39"},
         {"anywhere while held", {{kMove, 0, 80, 1}, {kMove, -300, -500, 1}, {kMove, 600, 1200, 1}},
          "m-2,39 m-304,-252 m603,602"},
         {"click", {{kDown, 100, 100, 1}, {kUp, 100, 100, 0}}, "c"},
