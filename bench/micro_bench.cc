@@ -1,5 +1,5 @@
 // Micro-benchmarks of the viewer's inner parts: one pass of the frame loop beyond its delay on
-// the X11 layer, the 24 decodes at start-up, and the delay's cost per iteration at several
+// the X11 layer, decoding all 24 frames (warm memory), and the delay's cost per iteration at several
 // counts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
