@@ -17,23 +17,27 @@ void X11Input::Typed(std::string_view text, std::vector<InputEvent>* out) {
 void X11Input::Translate(const XEvent& event, std::vector<InputEvent>* out) {
     switch (event.type) {
         case MotionNotify:
-            pointer_.Moved(event.xmotion.x, event.xmotion.y, event.xmotion.state & kAnyButton, out);
+            pointer_.Moved(Unscaled(event.xmotion.x), Unscaled(event.xmotion.y), event.xmotion.state & kAnyButton,
+                           out);
             break;
         case EnterNotify:
             // Entering is the first position over the window; the crossings a grab makes are
             // not moves.
             if (event.xcrossing.mode == NotifyNormal) {
-                pointer_.Moved(event.xcrossing.x, event.xcrossing.y, event.xcrossing.state & kAnyButton, out);
+                pointer_.Moved(Unscaled(event.xcrossing.x), Unscaled(event.xcrossing.y),
+                               event.xcrossing.state & kAnyButton, out);
             }
             break;
         case ButtonPress:
             if (event.xbutton.button == Button1) {
-                pointer_.LeftPressed(static_cast<std::uint32_t>(event.xbutton.time), event.xbutton.x,
-                                     event.xbutton.y, out);
+                pointer_.LeftPressed(static_cast<std::uint32_t>(event.xbutton.time), Unscaled(event.xbutton.x),
+                                     Unscaled(event.xbutton.y), out);
             }
             break;
         case ButtonRelease:
-            if (event.xbutton.button == Button1) pointer_.LeftReleased(event.xbutton.x, event.xbutton.y, out);
+            if (event.xbutton.button == Button1) {
+                pointer_.LeftReleased(Unscaled(event.xbutton.x), Unscaled(event.xbutton.y), out);
+            }
             break;
         default:
             break;

@@ -25,7 +25,13 @@ class X11Input {
     /// release both over the inside; the second press of a double-click is the double-click.
     void Translate(const XEvent& event, std::vector<InputEvent>* out);
 
+    /// Positions come in device pixels, `scale` to each of the window's pixels.
+    explicit X11Input(int scale = 1) : scale_(scale) {}
+
   private:
+    double Unscaled(int device_pixels) const { return device_pixels / static_cast<double>(scale_); }
+
+    int scale_;
     PointerInput pointer_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
+#include "app/display_scale.h"
 #include "app/window_icon.h"
 
 namespace kerrowind {
@@ -45,9 +48,32 @@ bool IsFramesVisual(const Visual* visual, int depth) {
            visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
 }
 
+/// The dots per inch the desktop asks programs to draw at (the Xft.dpi resource that GNOME, KDE
+/// and most X desktops set for their scale), or 0 when it asks none.
+double DesktopDpi(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return 0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = 0;
+    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        dpi = std::strtod(value.addr, nullptr);
+    }
+    if (database) XrmDestroyDatabase(database);
+    return dpi;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Window> X11Window::Open(std::string* err) {
+    const char* setting = std::getenv(kScaleSetting);
+    const int set_scale = ScaleSettingValue(setting);
+    if (set_scale < 0) {
+        *err = std::string(kScaleSetting) + "=" + setting + " names no scale (it takes 1, 2 or 3)";
+        return nullptr;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         const std::string name = XDisplayName(nullptr);
@@ -55,7 +81,8 @@ std::unique_ptr<X11Window> X11Window::Open(std::string* err) {
         return nullptr;
     }
     if (!previous_handler) previous_handler = XSetErrorHandler(OnXError);
-    std::unique_ptr<X11Window> self(new X11Window(display));
+    const int scale = set_scale > 0 ? set_scale : ScaleForDpi(DesktopDpi(display));
+    std::unique_ptr<X11Window> self(new X11Window(display, scale));
     if (!self->Create(err)) return nullptr;
     return self;
 }
@@ -85,7 +112,7 @@ bool X11Window::Create(std::string* err) {
                             ButtonReleaseMask | EnterWindowMask;
     // At the origin without a position hint: the window manager places it as it places any
     // new window.
-    window_ = XCreateWindow(display_, root, 0, 0, pa::kClientWidth, pa::kClientHeight, 0, depth_,
+    window_ = XCreateWindow(display_, root, 0, 0, pa::kClientWidth * scale_, pa::kClientHeight * scale_, 0, depth_,
                             InputOutput, visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
                             &attributes);
     SetProperties();
@@ -120,8 +147,8 @@ void X11Window::SetProperties() {
     // Not resizable: the client size is both the least and the most the window may have.
     XSizeHints size{};
     size.flags = PMinSize | PMaxSize;
-    size.min_width = size.max_width = pa::kClientWidth;
-    size.min_height = size.max_height = pa::kClientHeight;
+    size.min_width = size.max_width = pa::kClientWidth * scale_;
+    size.min_height = size.max_height = pa::kClientHeight * scale_;
     XSetWMNormalHints(display_, window_, &size);
 
     // The picture area takes every key, so the window manager is asked to give it focus.
@@ -169,8 +196,8 @@ X11Window::~X11Window() {
 void X11Window::PaintBackground() {
     for (const pa::FilledRect& r : pa::kBackground) {
         XSetForeground(display_, gc_, r.rgb);
-        XFillRectangle(display_, window_, gc_, r.x, r.y, static_cast<unsigned>(r.width),
-                       static_cast<unsigned>(r.height));
+        XFillRectangle(display_, window_, gc_, r.x * scale_, r.y * scale_, static_cast<unsigned>(r.width * scale_),
+                       static_cast<unsigned>(r.height * scale_));
     }
 }
 
@@ -196,35 +223,52 @@ void X11Window::AskRefreshRate() {
 }
 
 void X11Window::Draw(const Picture& picture) {
-    // Unscaled at the inside's top-left, clipped to what the window shows of the inside.
+    // Unscaled at the inside's top-left, clipped to what the window shows of the inside; at a
+    // larger scale every picture pixel a square block.
     const int width = std::min(picture.width, pa::kVisibleInsideWidth);
     const int height = std::min(picture.height, pa::kVisibleInsideHeight);
+    const int s = scale_;
     if (shared_) {
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(shared_->data + y * shared_->bytes_per_line, &picture.pixels[y * picture.width],
-                        static_cast<std::size_t>(width) * 4);
+        auto* pixels = reinterpret_cast<std::uint32_t*>(shared_->data);
+        const int stride = shared_->bytes_per_line / 4;
+        if (s == 1) {
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(pixels + y * stride, &picture.pixels[y * picture.width], static_cast<std::size_t>(width) * 4);
+            }
+        } else {
+            EnlargeInto(picture, width, height, s, pixels, stride);
         }
-        XShmPutImage(display_, window_, gc_, shared_, 0, 0, pa::kInsideLeft, pa::kInsideTop,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        XShmPutImage(display_, window_, gc_, shared_, 0, 0, pa::kInsideLeft * s, pa::kInsideTop * s,
+                     static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), False);
     } else {
+        // Frame 0 (and every picture where no memory is shared) straight from the picture, or
+        // from it enlarged.
+        std::uint32_t* pixels = picture.pixels.data();
+        int image_width = picture.width, image_height = picture.height;
+        if (s > 1) {
+            image_width = width * s, image_height = height * s;
+            enlarged_.resize(static_cast<std::size_t>(image_width) * image_height);
+            EnlargeInto(picture, width, height, s, enlarged_.data(), image_width);
+            pixels = enlarged_.data();
+        }
         XImage image{};
-        image.width = picture.width;
-        image.height = picture.height;
+        image.width = image_width;
+        image.height = image_height;
         image.format = ZPixmap;
-        image.data = reinterpret_cast<char*>(picture.pixels.data());
+        image.data = reinterpret_cast<char*>(pixels);
         image.byte_order = kNativeByteOrder;
         image.bitmap_unit = 32;
         image.bitmap_bit_order = kNativeByteOrder;
         image.bitmap_pad = 32;
         image.depth = depth_;
-        image.bytes_per_line = picture.width * 4;
+        image.bytes_per_line = image_width * 4;
         image.bits_per_pixel = 32;
         image.red_mask = visual_->red_mask;
         image.green_mask = visual_->green_mask;
         image.blue_mask = visual_->blue_mask;
         XInitImage(&image);
-        XPutImage(display_, window_, gc_, &image, 0, 0, pa::kInsideLeft, pa::kInsideTop,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(display_, window_, gc_, &image, 0, 0, pa::kInsideLeft * s, pa::kInsideTop * s,
+                  static_cast<unsigned>(width * s), static_cast<unsigned>(height * s));
     }
     // The picture is on screen before the delay is counted, and the shared image is free to
     // be written again.
@@ -236,7 +280,7 @@ void X11Window::StartSharedMemory() {
     shared_memory_tried_ = true;
     if (!XShmQueryExtension(display_)) return;
     XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
-                                    &segment_, pa::kVisibleInsideWidth, pa::kVisibleInsideHeight);
+                                    &segment_, pa::kVisibleInsideWidth * scale_, pa::kVisibleInsideHeight * scale_);
     if (!image) return;
     auto give_up = [&] {
         image->data = nullptr;

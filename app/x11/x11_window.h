@@ -2,7 +2,9 @@
 // decoded picture; every later picture goes through one MIT-SHM image, so a picture costs one
 // copy on each side and no socket traffic. Displays without shared memory (remote ones) get
 // plain XPutImage throughout. Pictures go at the display's pace: at most one per refresh (the
-// output's rate by RandR, or 60 Hz), always the newest, a slow pass's at once.
+// output's rate by RandR, or 60 Hz), always the newest, a slow pass's at once. On a desktop
+// set to a larger scale (Xft.dpi, or KERROWIND_SCALE) the window is drawn that many times larger,
+// each picture pixel a square block, and pointer positions are scaled back.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -23,7 +25,8 @@ namespace kerrowind {
 class X11Window final : public ViewerWindow {
   public:
     /// Connects to the X display named by DISPLAY, then creates, maps and paints the window
-    /// without waiting for the server. On failure returns null and sets `err` to one line.
+    /// without waiting for the server, at the desktop's scale. On failure returns null and sets
+    /// `err` to one line.
     static std::unique_ptr<X11Window> Open(std::string* err);
     ~X11Window() override;
     X11Window(const X11Window&) = delete;
@@ -32,6 +35,8 @@ class X11Window final : public ViewerWindow {
     void SetCurrentPicture(const Picture& picture) override;
     bool PumpEvents(PlaybackState& state) override;
 
+    /// Device pixels for each of the window's pixels, each way.
+    int scale() const { return scale_; }
     /// Whether pictures go through shared memory (known once the second picture is shown).
     bool uses_shared_memory() const { return shared_ != nullptr; }
     /// How many pictures went to the server.
@@ -41,7 +46,7 @@ class X11Window final : public ViewerWindow {
     void PresentEveryPass() { pacer_.PresentEveryPass(); }
 
   private:
-    explicit X11Window(Display* display) : display_(display) {}
+    X11Window(Display* display, int scale) : display_(display), scale_(scale), input_(scale) {}
     bool Create(std::string* err);
     void SetProperties();
     /// The face and the sunken border.
@@ -56,6 +61,7 @@ class X11Window final : public ViewerWindow {
     void AskRefreshRate();
 
     Display* display_;
+    int scale_;
     Visual* visual_ = nullptr;
     int depth_ = 0;
     Colormap colormap_ = 0;  // only when the default visual would not do
@@ -69,6 +75,7 @@ class X11Window final : public ViewerWindow {
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server
+    std::vector<std::uint32_t> enlarged_;  // a picture enlarged, where no image is shared
     bool focus_asked_ = false;
 
     X11Input input_;

@@ -80,6 +80,39 @@ TEST(X11InputTest, PointerMovesOverTheInsideOrWhileAButtonIsHeld) {
     }
 }
 
+TEST(X11InputTest, AtALargerScaleDevicePixelsAreScaledBack) {
+    struct Case {
+        const char* name;
+        std::vector<XEvent> events;
+        const char* expected;
+    };
+    // Scale 2: the window is 1024 x 768 device pixels, its border 4 of them wide.
+    const Case cases[] = {
+        {"the same place as at scale 1", {Motion(512, 160)}, "m256,39"},
+        {"inside's top-left", {Motion(4, 4)}, "m0,0"},
+        {"the border, two device pixels in", {Motion(3, 100)}, ""},
+        {"one device pixel up is a move up", {Motion(500, 301), Motion(500, 300)}, "m250,75 m250,74"},
+        {"a click", {Button(ButtonPress, 200, 200, 1000), Button(ButtonRelease, 200, 200, 1080)}, "c"},
+        // Four device pixels apart are two of the window's: still one double-click.
+        {"double-click", {Button(ButtonPress, 200, 200, 1000), Button(ButtonRelease, 200, 200, 1080),
+                          Button(ButtonPress, 204, 196, 1300), Button(ButtonRelease, 204, 196, 1380)}, "c d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Input input(2);
+        std::vector<InputEvent> out;
+        for (const XEvent& e : c.events) input.Translate(e, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+    // The move up by one device pixel: a smaller Y, not the same.
+    X11Input input(2);
+    std::vector<InputEvent> out;
+    input.Translate(Motion(500, 301), &out);
+    input.Translate(Motion(500, 300), &out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_LT(std::get<PointerMove>(out[1]).y, std::get<PointerMove>(out[0]).y);
+}
+
 TEST(X11InputTest, ClicksAndDoubleClicks) {
     struct Case {
         const char* name;

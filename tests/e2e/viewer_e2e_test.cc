@@ -3,6 +3,7 @@
 // GoogleTest first: Xlib defines macros (None, Bool) that its headers use as names.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
@@ -39,6 +40,13 @@ class ViewerTest : public ::testing::Test {
         e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(x_.Start(&err, screen_)) << err;
+        if (!resources_.empty()) {  // what a desktop puts in the X resources for its programs
+            Display* d = x_.display();
+            XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(resources_.data()),
+                            static_cast<int>(resources_.size()));
+            XSync(d, False);
+        }
         // Another program's setting for its own window layer, as a games player may have it,
         // changes nothing.
         ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name(), {"SDL_VIDEODRIVER=wayland"}));
@@ -98,6 +106,7 @@ class ViewerTest : public ::testing::Test {
     bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
 
     std::string screen_ = "1024x768x24";
+    std::string resources_;  // the X resources (RESOURCE_MANAGER) the viewer starts with
     e2e::XServer x_;
     e2e::Process viewer_;
     Window window_ = 0;
@@ -324,6 +333,105 @@ TEST_F(ViewerTest, ClosingTheWindowEndsTheProcess) {
     EXPECT_TRUE(EndsCleanly());
 }
 
+/// A desktop at 200 %: its X resources say Xft.dpi 192, as GNOME, KDE and most X desktops
+/// set them for that scale.
+class DenseDesktopTest : public ViewerTest {
+  protected:
+    static constexpr int kScale = 2;
+    DenseDesktopTest() {
+        screen_ = "2048x1536x24";
+        resources_ = "Xft.dpi:\t192\n";
+    }
+
+    void SetUp() override {
+        if (!e2e::UnderWine().empty()) GTEST_SKIP() << "the X desktop's scale is the X11 layer's: " << e2e::UnderWine();
+        ViewerTest::SetUp();
+    }
+
+    /// The frame the window shows, told from every other device pixel of the patch.
+    int Frame() const {
+        const int left = 2 * kScale, top = 2 * kScale;  // the inside, in device pixels
+        const Pixels all = x_.Capture(window_, left + kScale * (e2e::FrameIdentifier::kX + e2e::FrameIdentifier::kSize),
+                                      top + kScale * (e2e::FrameIdentifier::kY + e2e::FrameIdentifier::kSize));
+        const int width = left + kScale * (e2e::FrameIdentifier::kX + e2e::FrameIdentifier::kSize);
+        Pixels patch;
+        for (int y = 0; y < e2e::FrameIdentifier::kSize; ++y) {
+            for (int x = 0; x < e2e::FrameIdentifier::kSize; ++x) {
+                patch.push_back(all.empty() ? 0
+                                            : all[(top + kScale * (e2e::FrameIdentifier::kY + y)) * width + left +
+                                                  kScale * (e2e::FrameIdentifier::kX + x)]);
+            }
+        }
+        return frames_.Which(patch);
+    }
+
+    /// Device position (x, y) in the window, for xdotool.
+    bool MoveTo(int x, int y) { return Do({"mousemove", "--window", Id(), std::to_string(x), std::to_string(y)}); }
+
+    e2e::FrameIdentifier frames_;
+};
+
+TEST_F(DenseDesktopTest, TheWindowIsTwiceAsLargeEveryPicturePixelABlockAndThePointerMapsBack) {
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_.display(), window_, &attrs));
+    EXPECT_EQ(attrs.width, kWidth * kScale);
+    EXPECT_EQ(attrs.height, kHeight * kScale);
+
+    ASSERT_TRUE(Do({"key", "space"}));
+    WaitForStill();
+    const int width = kWidth * kScale, height = kHeight * kScale;
+    const Pixels all = x_.Capture(window_, width, height);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(width * height));
+    // The sunken border, each of its lines two device pixels wide.
+    EXPECT_EQ(all[0], 0x808080u);
+    EXPECT_EQ(all[1 * width + 1], 0x808080u);
+    EXPECT_EQ(all[2 * width + 2], 0x404040u);
+    EXPECT_EQ(all[3 * width + 3], 0x404040u);
+    EXPECT_EQ(all[200 * width + width - 1], 0xFFFFFFu);
+    EXPECT_EQ(all[200 * width + width - 2], 0xFFFFFFu);
+    // Every picture pixel an exact 2 x 2 block of one colour, and the picture a frame.
+    int blocks_split = 0;
+    for (int y = 4; y + 1 < height; y += 2) {
+        for (int x = 4; x + 1 < width - 4; x += 2) {
+            const std::uint32_t p = all[y * width + x];
+            blocks_split += p != all[y * width + x + 1] || p != all[(y + 1) * width + x] ||
+                            p != all[(y + 1) * width + x + 1];
+        }
+    }
+    EXPECT_EQ(blocks_split, 0);
+    const int stopped = Frame();
+    ASSERT_GE(stopped, 0) << "the picture is not a frame pixel-doubled";
+
+    // Keys act.
+    ASSERT_TRUE(Do({"key", "asterisk"}));
+    WaitForStill();
+    EXPECT_EQ(Frame(), (stopped + 1) % 24);
+    ASSERT_TRUE(Do({"key", "slash"}));
+    WaitForStill();
+    EXPECT_EQ(Frame(), stopped);
+
+    // Scrub mode from a click at the picture's middle. Its first move compares with the Y of
+    // no earlier move (0) and steps ahead; then each move up by one device pixel, half a pixel
+    // of the window's, is a move up: one frame back each.
+    ASSERT_TRUE(MoveTo(kWidth, 300));
+    ASSERT_TRUE(Do({"click", "1"}));
+    WaitForStill();
+    EXPECT_EQ(Frame(), stopped);
+    ASSERT_TRUE(MoveTo(kWidth, 301));
+    WaitForStill();
+    const int scrubbed = Frame();
+    EXPECT_EQ(scrubbed, (stopped + 1) % 24);
+    for (int up = 1; up <= 8; ++up) {
+        SCOPED_TRACE(up);
+        ASSERT_TRUE(MoveTo(kWidth, 301 - up));
+        WaitForStill();
+        EXPECT_EQ(Frame(), (scrubbed - up + 48) % 24);
+    }
+    // A double-click quits.
+    ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
 }  // namespace
 
 namespace {
@@ -350,7 +458,7 @@ TEST(StartupTest, WhenNoLayerCanStartItSaysWhyInOneLineAndFails) {
          {"-u DISPLAY", "DISPLAY=:4093", "-u DISPLAY WAYLAND_DISPLAY=kerrowind-none",
           "-u DISPLAY KERROWIND_WINDOW_LAYER=x11", "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=x11",
           "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp",
-          "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=sdl", "-u DISPLAY SDL_VIDEODRIVER=x11",
+          "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=sdl", "-u DISPLAY SDL_VIDEODRIVER=x11", "DISPLAY=:4093 KERROWIND_SCALE=4",
           "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp"}) {
         SCOPED_TRACE(environment);
         auto [code, output] = RunViewer(environment);
