@@ -35,12 +35,16 @@ constexpr int ScaleSettingValue(const char* value) {
 }
 
 /// Copies the top-left `width` x `height` pixels of `picture` to `out` (rows `out_stride` words
-/// apart), each as a `scale` x `scale` block of the same colour.
+/// apart), each as a `scale` x `scale` block of the same colour (at scale 1, as they are).
 inline void EnlargeInto(const Picture& picture, int width, int height, int scale, std::uint32_t* out,
                         int out_stride) {
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * scale * out_stride;
         const std::uint32_t* from = picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * picture.width;
+        if (scale == 1) {
+            std::copy_n(from, width, row);
+            continue;
+        }
         for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, from[x]);
         for (int copy = 1; copy < scale; ++copy) std::copy_n(row, width * scale, row + copy * out_stride);
     }

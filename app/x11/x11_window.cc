@@ -229,15 +229,8 @@ void X11Window::Draw(const Picture& picture) {
     const int height = std::min(picture.height, pa::kVisibleInsideHeight);
     const int s = scale_;
     if (shared_) {
-        auto* pixels = reinterpret_cast<std::uint32_t*>(shared_->data);
-        const int stride = shared_->bytes_per_line / 4;
-        if (s == 1) {
-            for (int y = 0; y < height; ++y) {
-                std::memcpy(pixels + y * stride, &picture.pixels[y * picture.width], static_cast<std::size_t>(width) * 4);
-            }
-        } else {
-            EnlargeInto(picture, width, height, s, pixels, stride);
-        }
+        EnlargeInto(picture, width, height, s, reinterpret_cast<std::uint32_t*>(shared_->data),
+                    shared_->bytes_per_line / 4);
         XShmPutImage(display_, window_, gc_, shared_, 0, 0, pa::kInsideLeft * s, pa::kInsideTop * s,
                      static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), False);
     } else {

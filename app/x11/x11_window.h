@@ -35,8 +35,6 @@ class X11Window final : public ViewerWindow {
     void SetCurrentPicture(const Picture& picture) override;
     bool PumpEvents(PlaybackState& state) override;
 
-    /// Device pixels for each of the window's pixels, each way.
-    int scale() const { return scale_; }
     /// Whether pictures go through shared memory (known once the second picture is shown).
     bool uses_shared_memory() const { return shared_ != nullptr; }
     /// How many pictures went to the server.

@@ -39,6 +39,10 @@ TEST(DisplayScaleTest, EnlargingMakesEveryPixelASquareBlock) {
         4, 4, 5, 5, 0,
     };
     EXPECT_EQ(out, expected);
+
+    std::vector<std::uint32_t> unscaled(3 * 2, 0);  // scale 1: the pixels as they are
+    EnlargeInto(picture, 2, 2, 1, unscaled.data(), 3);
+    EXPECT_EQ(unscaled, (std::vector<std::uint32_t>{1, 2, 0, 4, 5, 0}));
 }
 
 }  // namespace
