@@ -3,7 +3,14 @@
 // it has not taken yet is simply replaced by a newer one). A new picture is committed when the
 // compositor has asked for the next frame (its frame callback), or at once for a pass that may
 // be slow; quick passes in between only replace the picture that will go next.
+//
+// On a dense screen the buffers follow the scale of the outputs the window is on: the client
+// area at that many device pixels per window pixel, every picture pixel an exact square block,
+// so the picture stays crisp whatever filter the compositor would enlarge a smaller buffer
+// with. Sizes the compositor is told and positions it sends stay in window pixels.
 #include "app/wayland/wayland_window.h"
+
+#include "app/display_scale.h"
 
 #include <libdecor.h>
 #include <sys/mman.h>
@@ -23,8 +30,14 @@ namespace {
 
 namespace pa = picture_area;
 
-constexpr int kStride = pa::kClientWidth * 4;
-constexpr std::size_t kBufferBytes = static_cast<std::size_t>(kStride) * pa::kClientHeight;
+/// The largest scale followed; a compositor that reports more gets this (the picture is then
+/// enlarged by the compositor as well).
+constexpr int kLargestScale = 8;
+
+constexpr int BufferWidth(int scale) { return pa::kClientWidth * scale; }
+constexpr std::size_t BufferBytes(int scale) {
+    return static_cast<std::size_t>(BufferWidth(scale)) * 4 * pa::kClientHeight * scale;
+}
 
 std::uint64_t NowMs() {
     timespec t{};
@@ -65,9 +78,11 @@ libdecor_interface decor_interface = [] {
     std::_Exit(1);
 }
 
-void FillRect(std::uint32_t* pixels, const pa::FilledRect& r) {
-    const int x1 = std::min(r.x + r.width, pa::kClientWidth), y1 = std::min(r.y + r.height, pa::kClientHeight);
-    for (int y = r.y; y < y1; ++y) std::fill(pixels + y * pa::kClientWidth + r.x, pixels + y * pa::kClientWidth + x1, r.rgb);
+void FillRect(std::uint32_t* pixels, int scale, const pa::FilledRect& r) {
+    const int width = BufferWidth(scale);
+    const int x0 = r.x * scale, x1 = std::min(r.x + r.width, pa::kClientWidth) * scale;
+    const int y0 = r.y * scale, y1 = std::min(r.y + r.height, pa::kClientHeight) * scale;
+    for (int y = y0; y < y1; ++y) std::fill(pixels + y * width + x0, pixels + y * width + x1, r.rgb);
 }
 
 }  // namespace
@@ -99,6 +114,8 @@ bool WaylandWindow::Create(std::string* err) {
         return false;
     }
     surface_ = wl_compositor_create_surface(compositor_);
+    static const wl_surface_listener surface_listener{OnSurfaceEnter, OnSurfaceLeave};
+    wl_surface_add_listener(surface_, &surface_listener, this);
 
     decor_ = libdecor_new(display_, &decor_interface);
     if (!decor_) {
@@ -134,13 +151,16 @@ bool WaylandWindow::Create(std::string* err) {
         return false;
     }
     wl_display_flush(display_);
-    // While the compositor answers with the first configure.
+    // While the compositor answers with the first configure. The outputs' scales came in
+    // with libdecor's start.
+    scale_ = WantedScale();
     return CreateBuffers(err);
 }
 
 bool WaylandWindow::CreateBuffers(std::string* err) {
+    const std::size_t buffer_bytes = BufferBytes(scale_);
     const int fd = memfd_create("kerrowind", MFD_CLOEXEC);
-    pool_bytes_ = kBufferBytes * buffers_.size();
+    pool_bytes_ = buffer_bytes * buffers_.size();
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(pool_bytes_)) != 0) {
         *err = std::string("cannot make the window's picture buffers: ") + std::strerror(errno);
         if (fd >= 0) close(fd);
@@ -158,25 +178,65 @@ bool WaylandWindow::CreateBuffers(std::string* err) {
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
         Buffer& b = buffers_[i];
         // XRGB8888 words are the frames' 0x00RRGGBB words, so pictures are copied, not converted.
-        b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * kBufferBytes), pa::kClientWidth,
-                                             pa::kClientHeight, kStride, WL_SHM_FORMAT_XRGB8888);
-        b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * kBufferBytes);
+        b = Buffer{};
+        b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * buffer_bytes), BufferWidth(scale_),
+                                             pa::kClientHeight * scale_, BufferWidth(scale_) * 4,
+                                             WL_SHM_FORMAT_XRGB8888);
+        b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * buffer_bytes);
         wl_buffer_add_listener(b.buffer, &buffer_listener, this);
-        for (const pa::FilledRect& r : pa::kBackground) FillRect(b.pixels, r);
+        for (const pa::FilledRect& r : pa::kBackground) FillRect(b.pixels, scale_, r);
     }
     wl_shm_pool_destroy(pool);  // the buffers keep the memory
     close(fd);
+    buffer_scale_sent_ = false;
     return true;
+}
+
+void WaylandWindow::DestroyBuffers() {
+    for (Buffer& b : buffers_) {
+        // The compositor keeps showing what a buffer it holds had in it.
+        if (b.buffer) wl_buffer_destroy(b.buffer);
+        b = Buffer{};
+    }
+    if (pool_memory_) munmap(pool_memory_, pool_bytes_);
+    pool_memory_ = nullptr;
+    pool_bytes_ = 0;
+}
+
+int WaylandWindow::WantedScale() const {
+    int wanted = 0;
+    for (const Output& o : outputs_) {
+        const bool on_it = std::find(entered_.begin(), entered_.end(), o.output) != entered_.end();
+        if (on_it || entered_.empty()) wanted = std::max(wanted, o.scale);
+    }
+    return std::clamp(wanted, 1, kLargestScale);
+}
+
+void WaylandWindow::FollowScale() {
+    const int wanted = WantedScale();
+    if (wanted == scale_ || !pool_memory_) return;  // before the buffers are made, they are made at it
+    const int before = scale_;
+    DestroyBuffers();
+    scale_ = wanted;
+    std::string err;
+    if (!CreateBuffers(&err)) {
+        // Memory for the larger buffers is not to be had: the window stays at the scale it had,
+        // enlarged by the compositor.
+        scale_ = before;
+        if (!CreateBuffers(&err)) {
+            std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
+            std::_Exit(1);
+        }
+    }
+    Present();
 }
 
 WaylandWindow::~WaylandWindow() {
     if (frame_callback_) wl_callback_destroy(frame_callback_);
     if (frame_) libdecor_frame_unref(frame_);
     if (decor_) libdecor_unref(decor_);
-    for (Buffer& b : buffers_) {
-        if (b.buffer) wl_buffer_destroy(b.buffer);
-    }
-    if (pool_memory_) munmap(pool_memory_, pool_bytes_);
+    DestroyBuffers();
+    for (Output& o : outputs_) wl_output_destroy(o.output);
     if (cursor_surface_) wl_surface_destroy(cursor_surface_);
     if (cursor_theme_) wl_cursor_theme_destroy(cursor_theme_);
     if (surface_) wl_surface_destroy(surface_);
@@ -214,14 +274,19 @@ void WaylandWindow::Present() {
     present_waiting_ = false;
     const Picture* picture = Picture1.current;
     if (picture && free->shows != picture) {
-        // Unscaled at the inside's top-left, clipped to what the window shows of the inside.
+        // At the inside's top-left, clipped to what the window shows of the inside, every
+        // picture pixel a block of the scale.
         const int width = std::min(picture->width, pa::kVisibleInsideWidth);
         const int height = std::min(picture->height, pa::kVisibleInsideHeight);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(free->pixels + (pa::kInsideTop + y) * pa::kClientWidth + pa::kInsideLeft,
-                        &picture->pixels[y * picture->width], static_cast<std::size_t>(width) * 4);
-        }
+        const int stride = BufferWidth(scale_);
+        EnlargeInto(*picture, width, height, scale_,
+                    free->pixels + static_cast<std::ptrdiff_t>(pa::kInsideTop * scale_) * stride + pa::kInsideLeft * scale_,
+                    stride);
         free->shows = picture;
+    }
+    if (!buffer_scale_sent_) {
+        wl_surface_set_buffer_scale(surface_, scale_);
+        buffer_scale_sent_ = true;
     }
     wl_surface_attach(surface_, free->buffer, 0, 0);
     wl_surface_damage(surface_, 0, 0, pa::kClientWidth, pa::kClientHeight);
@@ -263,6 +328,18 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
             wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
     } else if (which == wl_shm_interface.name) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (which == wl_output_interface.name) {
+        // Version 2 tells the output's scale.
+        static const wl_output_listener output_listener{
+            [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
+               const char*, std::int32_t) {},
+            [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}, OnOutputDone,
+            OnOutputScale, [](void*, wl_output*, const char*) {}, [](void*, wl_output*, const char*) {}};
+        Output o;
+        o.name = name;
+        o.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
+        wl_output_add_listener(o.output, &output_listener, self);
+        self->outputs_.push_back(o);
     } else if (which == wl_seat_interface.name && !self->seat_) {
         // The first seat, also when it appears after start-up.
         static const wl_seat_listener seat_listener{OnSeatCapabilities, OnSeatName};
@@ -275,6 +352,40 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
 void WaylandWindow::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
     auto* self = static_cast<WaylandWindow*>(data);
     if (self->seat_ && name == self->seat_global_) self->ReleaseSeat();
+    // A monitor unplugged: the window follows the ones left.
+    auto gone = std::find_if(self->outputs_.begin(), self->outputs_.end(), [&](const Output& o) { return o.name == name; });
+    if (gone != self->outputs_.end()) {
+        std::erase(self->entered_, gone->output);
+        wl_output_destroy(gone->output);
+        self->outputs_.erase(gone);
+        self->FollowScale();
+    }
+}
+
+void WaylandWindow::OnOutputScale(void* data, wl_output* output, std::int32_t factor) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    for (Output& o : self->outputs_) {
+        if (o.output == output) o.scale = factor;
+    }
+}
+
+void WaylandWindow::OnOutputDone(void* data, wl_output*) {
+    // A scale changed takes effect once the output has sent all it changed.
+    static_cast<WaylandWindow*>(data)->FollowScale();
+}
+
+void WaylandWindow::OnSurfaceEnter(void* data, wl_surface*, wl_output* output) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    if (std::find(self->entered_.begin(), self->entered_.end(), output) == self->entered_.end()) {
+        self->entered_.push_back(output);
+    }
+    self->FollowScale();
+}
+
+void WaylandWindow::OnSurfaceLeave(void* data, wl_surface*, wl_output* output) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    std::erase(self->entered_, output);
+    self->FollowScale();
 }
 
 void WaylandWindow::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
@@ -364,19 +475,27 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
         if (!self->pointer_over_window_) return;  // the title bar is libdecor's
         // The theme is loaded when first needed: loading it reads every cursor it has, which
         // took longer than decoding all the frames.
+        if (self->cursor_theme_ && self->cursor_scale_ != self->scale_) {
+            wl_cursor_theme_destroy(self->cursor_theme_);
+            self->cursor_theme_ = nullptr;
+        }
         if (!self->cursor_theme_) {
-            self->cursor_theme_ = wl_cursor_theme_load(nullptr, 24, self->shm_);
-            self->cursor_surface_ = wl_compositor_create_surface(self->compositor_);
+            // At the window's scale, so the cursor has its usual size and is sharp.
+            self->cursor_scale_ = self->scale_;
+            self->cursor_theme_ = wl_cursor_theme_load(nullptr, 24 * self->scale_, self->shm_);
+            if (!self->cursor_surface_) self->cursor_surface_ = wl_compositor_create_surface(self->compositor_);
         }
         if (self->cursor_theme_) {
             if (wl_cursor* cursor = wl_cursor_theme_get_cursor(self->cursor_theme_, "left_ptr")) {
                 wl_cursor_image* image = cursor->images[0];
+                wl_surface_set_buffer_scale(self->cursor_surface_, self->cursor_scale_);
                 wl_surface_attach(self->cursor_surface_, wl_cursor_image_get_buffer(image), 0, 0);
                 wl_surface_damage(self->cursor_surface_, 0, 0, static_cast<std::int32_t>(image->width),
                                   static_cast<std::int32_t>(image->height));
                 wl_surface_commit(self->cursor_surface_);
-                wl_pointer_set_cursor(pointer, serial, self->cursor_surface_, static_cast<std::int32_t>(image->hotspot_x),
-                                      static_cast<std::int32_t>(image->hotspot_y));
+                wl_pointer_set_cursor(pointer, serial, self->cursor_surface_,
+                                      static_cast<std::int32_t>(image->hotspot_x) / self->cursor_scale_,
+                                      static_cast<std::int32_t>(image->hotspot_y) / self->cursor_scale_);
             }
         }
         self->input_.PointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y), &self->pending_);

@@ -42,7 +42,7 @@ class WaylandWindow final : public ViewerWindow {
     void PresentEveryPass() { pacer_.PresentEveryPass(); }
 
   private:
-    /// One buffer the size of the client area, in the shared pool.
+    /// One buffer the size of the client area at the window's scale, in the shared pool.
     struct Buffer {
         wl_buffer* buffer = nullptr;
         std::uint32_t* pixels = nullptr;
@@ -50,9 +50,24 @@ class WaylandWindow final : public ViewerWindow {
         const Picture* shows = nullptr;
     };
 
+    /// An output (a monitor) and the scale the compositor gives it.
+    struct Output {
+        wl_output* output = nullptr;
+        std::uint32_t name = 0;  // its name in the registry
+        int scale = 1;
+    };
+
     explicit WaylandWindow(wl_display* display) : display_(display) {}
     bool Create(std::string* err);
+    /// Makes the two buffers at the current scale, with the background in them.
     bool CreateBuffers(std::string* err);
+    void DestroyBuffers();
+    /// The scale the window's buffers should have: the largest of the outputs the window is
+    /// on, or of all outputs before it is on any (so a one-monitor desktop gets it right from
+    /// the first picture).
+    int WantedScale() const;
+    /// Follows the outputs the window is on: new buffers at their scale, the picture shown again.
+    void FollowScale();
     /// Puts the current picture (or the background alone) on screen through a buffer the
     /// compositor does not hold, and asks to be told when the compositor wants the next. With
     /// none free, the next release puts the newest picture.
@@ -68,6 +83,10 @@ class WaylandWindow final : public ViewerWindow {
     static void OnGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     static void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
     static void OnSeatName(void*, wl_seat*, const char*) {}
+    static void OnOutputScale(void* data, wl_output* output, std::int32_t factor);
+    static void OnOutputDone(void* data, wl_output* output);
+    static void OnSurfaceEnter(void* data, wl_surface* surface, wl_output* output);
+    static void OnSurfaceLeave(void* data, wl_surface* surface, wl_output* output);
     static void OnBufferRelease(void* data, wl_buffer* buffer);
     static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
@@ -90,7 +109,14 @@ class WaylandWindow final : public ViewerWindow {
     libdecor* decor_ = nullptr;
     libdecor_frame* frame_ = nullptr;
     wl_cursor_theme* cursor_theme_ = nullptr;
+    int cursor_scale_ = 1;  // the scale the cursor theme was loaded at
     wl_surface* cursor_surface_ = nullptr;
+
+    std::vector<Output> outputs_;
+    std::vector<wl_output*> entered_;  // the outputs the window is on
+    /// Device pixels per window pixel in the buffers: every picture pixel a scale x scale block.
+    int scale_ = 1;
+    bool buffer_scale_sent_ = false;  // the surface knows the scale of the buffers it gets
 
     std::array<Buffer, 2> buffers_{};
     void* pool_memory_ = nullptr;

@@ -28,6 +28,35 @@ int FrameIdentifier::Which(const Pixels& patch) const {
     return -1;
 }
 
+int EnlargedClient::SplitBlocks(int rows) const {
+    int split = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < 508; ++x) {
+            const int x0 = left + (2 + x) * scale, y0 = top + (2 + y) * scale;
+            const std::uint32_t p = all[static_cast<std::size_t>(y0) * width + x0];
+            bool one = true;
+            for (int dy = 0; dy < scale && one; ++dy) {
+                for (int dx = 0; dx < scale && one; ++dx) one = all[static_cast<std::size_t>(y0 + dy) * width + x0 + dx] == p;
+            }
+            split += !one;
+        }
+    }
+    return split;
+}
+
+int EnlargedClient::Frame(const FrameIdentifier& frames) const {
+    Pixels patch;
+    for (int y = 0; y < FrameIdentifier::kSize; ++y) {
+        for (int x = 0; x < FrameIdentifier::kSize; ++x) {
+            const int px = left + (2 + FrameIdentifier::kX + x) * scale, py = top + (2 + FrameIdentifier::kY + y) * scale;
+            const std::size_t at = static_cast<std::size_t>(py) * width + px;
+            if (at >= all.size()) return -1;
+            patch.push_back(all[at]);
+        }
+    }
+    return frames.Which(patch);
+}
+
 Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const std::function<void()>& action,
               int action_after_ms) {
     using Clock = std::chrono::steady_clock;

@@ -25,6 +25,21 @@ class FrameIdentifier {
     kerrowind::FrameSet frames_;
 };
 
+/// A screen image `width` pixels across in which the viewer's client area is enlarged `scale`
+/// times, its top-left at (left, top).
+struct EnlargedClient {
+    const Pixels& all;
+    int width;
+    int left, top;
+    int scale;
+
+    /// How many picture pixels inside the border the window shows (or the first `rows` rows of
+    /// them) are not an exact `scale` x `scale` block of one colour.
+    int SplitBlocks(int rows = 382) const;
+    /// The frame the picture shows, from one device pixel of each of its pixels, or -1.
+    int Frame(const FrameIdentifier& frames) const;
+};
+
 /// What Watch saw: the frames in the order they appeared, each change once, and how many of
 /// them had appeared when the action ran.
 struct Watched {

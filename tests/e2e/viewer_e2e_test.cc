@@ -348,21 +348,11 @@ class DenseDesktopTest : public ViewerTest {
         ViewerTest::SetUp();
     }
 
-    /// The frame the window shows, told from every other device pixel of the patch.
+    /// The frame the window shows, told from one device pixel of each picture pixel.
     int Frame() const {
-        const int left = 2 * kScale, top = 2 * kScale;  // the inside, in device pixels
-        const Pixels all = x_.Capture(window_, left + kScale * (e2e::FrameIdentifier::kX + e2e::FrameIdentifier::kSize),
-                                      top + kScale * (e2e::FrameIdentifier::kY + e2e::FrameIdentifier::kSize));
-        const int width = left + kScale * (e2e::FrameIdentifier::kX + e2e::FrameIdentifier::kSize);
-        Pixels patch;
-        for (int y = 0; y < e2e::FrameIdentifier::kSize; ++y) {
-            for (int x = 0; x < e2e::FrameIdentifier::kSize; ++x) {
-                patch.push_back(all.empty() ? 0
-                                            : all[(top + kScale * (e2e::FrameIdentifier::kY + y)) * width + left +
-                                                  kScale * (e2e::FrameIdentifier::kX + x)]);
-            }
-        }
-        return frames_.Which(patch);
+        const int width = kWidth * kScale;
+        const Pixels all = x_.Capture(window_, width, kHeight * kScale);
+        return e2e::EnlargedClient{all, width, 0, 0, kScale}.Frame(frames_);
     }
 
     /// Device position (x, y) in the window, for xdotool.
@@ -390,15 +380,7 @@ TEST_F(DenseDesktopTest, TheWindowIsTwiceAsLargeEveryPicturePixelABlockAndThePoi
     EXPECT_EQ(all[200 * width + width - 1], 0xFFFFFFu);
     EXPECT_EQ(all[200 * width + width - 2], 0xFFFFFFu);
     // Every picture pixel an exact 2 x 2 block of one colour, and the picture a frame.
-    int blocks_split = 0;
-    for (int y = 4; y + 1 < height; y += 2) {
-        for (int x = 4; x + 1 < width - 4; x += 2) {
-            const std::uint32_t p = all[y * width + x];
-            blocks_split += p != all[y * width + x + 1] || p != all[(y + 1) * width + x] ||
-                            p != all[(y + 1) * width + x + 1];
-        }
-    }
-    EXPECT_EQ(blocks_split, 0);
+    EXPECT_EQ((e2e::EnlargedClient{all, width, 0, 0, kScale}.SplitBlocks()), 0);
     const int stopped = Frame();
     ASSERT_GE(stopped, 0) << "the picture is not a frame pixel-doubled";
 

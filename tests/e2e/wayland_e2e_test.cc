@@ -23,7 +23,7 @@ class WaylandViewerTest : public ::testing::Test {
     void SetUp() override {
         e2e::IgnoreXErrors();
         std::string err;
-        ASSERT_TRUE(weston_.Start(&err, output_width_, output_height_)) << err;
+        ASSERT_TRUE(weston_.Start(&err, output_width_, output_height_, scale_)) << err;
         ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, "", weston_.ClientEnvironment()));
         for (int i = 0; i < 300 && !origin_; ++i) {
             origin_ = weston_.FindViewerWindow();
@@ -43,7 +43,8 @@ class WaylandViewerTest : public ::testing::Test {
     /// The picture's right part. Weston draws the pointer into its output, so the part read
     /// lies right of every place the tests put the pointer on the picture.
     Pixels Capture() const {
-        return weston_.x().Capture(weston_.output(), origin_->x + 290, origin_->y + 20, 200, 340);
+        return weston_.x().Capture(weston_.output(), origin_->x + 290 * scale_, origin_->y + 20 * scale_, 200 * scale_,
+                                   340 * scale_);
     }
 
     /// The picture once it has come to rest, stopped on a frame.
@@ -59,7 +60,10 @@ class WaylandViewerTest : public ::testing::Test {
 
     bool Do(const std::vector<std::string>& args) { return weston_.x().Xdotool(args); }
     /// Moves the pointer to client position (x, y) of the viewer's window.
-    bool MoveTo(int x, int y) {
+    bool MoveTo(int x, int y) { return MoveToDevicePixel(x * scale_, y * scale_); }
+    /// Moves the pointer to X pixel (x, y) from the client's top-left in weston's window: at a
+    /// scale of 2, half a pixel of the window's.
+    bool MoveToDevicePixel(int x, int y) {
         return Do({"mousemove", "--window", std::to_string(weston_.output()), std::to_string(origin_->x + x),
                    std::to_string(origin_->y + y)});
     }
@@ -67,6 +71,7 @@ class WaylandViewerTest : public ::testing::Test {
     bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
 
     int output_width_ = e2e::WestonSession::kOutputWidth, output_height_ = e2e::WestonSession::kOutputHeight;
+    int scale_ = 1;
     e2e::WestonSession weston_;
     e2e::Process viewer_;
     std::optional<Point> origin_;
@@ -123,6 +128,67 @@ TEST_F(WaylandViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
     // libdecor's close button sits at the title bar's right end.
     ASSERT_TRUE(MoveTo(kClientWidth - 16, -12));
     ASSERT_TRUE(Do({"click", "1"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+/// An output at a scale of 2, as on a dense screen: weston enlarges whatever a client gives it
+/// at a smaller scale with smoothing, so the picture is crisp only if the viewer draws at 2.
+class WaylandDenseOutputTest : public WaylandViewerTest {
+  protected:
+    WaylandDenseOutputTest() { scale_ = 2; }
+
+    /// The client area, in weston's X pixels.
+    Pixels Client() const {
+        return weston_.x().Capture(weston_.output(), origin_->x, origin_->y, kClientWidth * scale_, 384 * scale_);
+    }
+    int Frame() const {
+        const Pixels all = Client();
+        return e2e::EnlargedClient{all, kClientWidth * scale_, 0, 0, scale_}.Frame(frames_);
+    }
+
+    e2e::FrameIdentifier frames_;
+};
+
+TEST_F(WaylandDenseOutputTest, EveryPicturePixelIsABlockAndHalfPixelMovesUpStepBack) {
+    ASSERT_TRUE(MoveTo(600, 300));  // off the window, where weston does not draw it over the picture
+    ASSERT_TRUE(Do({"key", "space"}));
+    WaitForStill();
+    const Pixels all = Client();
+    const int width = kClientWidth * scale_;
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(width * 384 * scale_));
+    // The sunken border, each of its lines two device pixels wide, then every picture pixel an
+    // exact 2 x 2 block of one colour.
+    EXPECT_EQ(all[0], 0x808080u);
+    EXPECT_EQ(all[1 * width + 1], 0x808080u);
+    EXPECT_EQ(all[2 * width + 2], 0x404040u);
+    EXPECT_EQ(all[3 * width + 3], 0x404040u);
+    EXPECT_EQ((e2e::EnlargedClient{all, width, 0, 0, scale_}.SplitBlocks()), 0);
+    const int stopped = Frame();
+    ASSERT_GE(stopped, 0) << "the picture is not a frame pixel-doubled";
+
+    // A click at the picture's middle: scrub mode. A move down by half a pixel of the window's
+    // steps ahead; then each move up by half a pixel is a move up, one frame back each.
+    ASSERT_TRUE(MoveTo(256, 192));
+    ASSERT_TRUE(Do({"click", "1"}));
+    WaitForStill();
+    EXPECT_EQ(Frame(), stopped);
+    ASSERT_TRUE(MoveToDevicePixel(512, 385));
+    WaitForStill();
+    const int scrubbed = Frame();
+    EXPECT_EQ(scrubbed, (stopped + 1) % 24);
+    for (int up = 1; up <= 8; ++up) {
+        SCOPED_TRACE(up);
+        ASSERT_TRUE(MoveToDevicePixel(512, 385 - up));
+        WaitForStill();
+        EXPECT_EQ(Frame(), (scrubbed - up + 48) % 24);
+    }
+    // Another click there leaves scrub mode: moves step no more.
+    ASSERT_TRUE(Do({"click", "1"}));
+    ASSERT_TRUE(MoveToDevicePixel(512, 360));
+    WaitForStill();
+    EXPECT_EQ(Frame(), (scrubbed - 8 + 48) % 24);
+    // A double-click quits.
+    ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
     EXPECT_TRUE(EndsCleanly());
 }
 

@@ -12,10 +12,11 @@
 
 namespace e2e {
 
-bool WestonSession::Start(std::string* err, int width, int height) {
-    width_ = width, height_ = height;
+bool WestonSession::Start(std::string* err, int width, int height, int scale) {
+    width_ = width, height_ = height, scale_ = scale;
+    const int x_width = width * scale, x_height = height * scale;
     const std::string screen =
-        std::to_string(std::max(width + 224, 1024)) + "x" + std::to_string(std::max(height + 168, 768)) + "x24";
+        std::to_string(std::max(x_width + 224, 1024)) + "x" + std::to_string(std::max(x_height + 168, 768)) + "x24";
     if (!x_.Start(err, screen)) return false;
     char dir[] = "/tmp/kerrowind-wayland-XXXXXX";
     if (!mkdtemp(dir)) {
@@ -27,7 +28,7 @@ bool WestonSession::Start(std::string* err, int width, int height) {
     // The pixel renderer: no GPU, and what a client draws reaches the window unchanged.
     if (!weston_.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
                         "--width=" + std::to_string(width_), "--height=" + std::to_string(height_),
-                        "--idle-time=0"},
+                        "--scale=" + std::to_string(scale_), "--idle-time=0"},
                        x_.name(), {"XDG_RUNTIME_DIR=" + runtime_dir_, "-WAYLAND_DISPLAY"})) {
         *err = "cannot start weston";
         return false;
@@ -42,7 +43,7 @@ bool WestonSession::Start(std::string* err, int width, int height) {
     // panel, the output is black, and when it comes up it takes the keyboard from any window
     // already there.
     for (int i = 0; i < 500; ++i) {
-        const auto corner = x_.Capture(output_, 5, 5, 1, 1), middle = x_.Capture(output_, width_ / 2, height_ / 2, 1, 1);
+        const auto corner = x_.Capture(output_, 5, 5, 1, 1), middle = x_.Capture(output_, x_width / 2, x_height / 2, 1, 1);
         if (!corner.empty() && !middle.empty() && corner[0] != 0 && middle[0] != 0) break;
         SleepMs(20);
     }
@@ -51,10 +52,10 @@ bool WestonSession::Start(std::string* err, int width, int height) {
     // it (the screen's middle) while weston's starts at its top-left, so the two would stay
     // apart: take the pointer out and bring it back in, and they agree from then on.
     Display* d = x_.display();
-    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, width_ + 20, height_ + 20);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x_width + 20, x_height + 20);
     XSync(d, False);
     SleepMs(50);
-    XWarpPointer(d, None, output_, 0, 0, 0, 0, width_ / 2, height_ / 2);
+    XWarpPointer(d, None, output_, 0, 0, 0, 0, x_width / 2, x_height / 2);
     XSync(d, False);
     SleepMs(200);
     return true;
@@ -63,15 +64,16 @@ bool WestonSession::Start(std::string* err, int width, int height) {
 std::optional<Point> WestonSession::FindViewerWindow() const {
     constexpr int kClientWidth = 512;
     constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
-    const Pixels all = x_.Capture(output_, width_, height_);
+    const int width = width_ * scale_, height = height_ * scale_;
+    const Pixels all = x_.Capture(output_, width, height);
     if (all.empty()) return std::nullopt;
-    for (int y = 0; y + 1 < height_; ++y) {
+    for (int y = 0; y + scale_ < height; ++y) {
         int run = 0;
-        for (int x = 0; x < width_; ++x) {
-            run = all[y * width_ + x] == kShadow ? run + 1 : 0;
-            if (run == kClientWidth - 1) {
+        for (int x = 0; x < width; ++x) {
+            run = all[y * width + x] == kShadow ? run + 1 : 0;
+            if (run == (kClientWidth - 1) * scale_) {
                 const int left = x - run + 1;
-                if (all[(y + 1) * width_ + left + 1] == kDarkShadow) return Point{left, y};
+                if (all[(y + scale_) * width + left + scale_] == kDarkShadow) return Point{left, y};
             }
         }
     }
@@ -87,7 +89,7 @@ Window WestonSession::FindOutput() const {
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attrs;
         if (XGetWindowAttributes(x_.display(), children[i], &attrs) && attrs.map_state == IsViewable &&
-            attrs.width == width_ && attrs.height == height_) {
+            attrs.width == width_ * scale_ && attrs.height == height_ * scale_) {
             found = children[i];
         }
     }

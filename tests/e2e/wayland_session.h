@@ -21,23 +21,27 @@ class WestonSession {
     /// The usual size of weston's output, its window on the X server.
     static constexpr int kOutputWidth = 800, kOutputHeight = 600;
 
-    /// Starts Xvfb, then weston on it with an output of `width` x `height`; on failure returns
-    /// false and fills `err`.
-    bool Start(std::string* err, int width = kOutputWidth, int height = kOutputHeight);
+    /// Starts Xvfb, then weston on it with an output of `width` x `height` at `scale` (so its
+    /// window on the X server has `scale` x `scale` X pixels for each of the output's own); on
+    /// failure returns false and fills `err`.
+    bool Start(std::string* err, int width = kOutputWidth, int height = kOutputHeight, int scale = 1);
+    /// The output's size in its own (logical) pixels.
     int width() const { return width_; }
     int height() const { return height_; }
+    int scale() const { return scale_; }
     ~WestonSession();
 
     const XServer& x() const { return x_; }
-    /// Weston's own window on the X server: what its clients show is read from here.
+    /// Weston's own window on the X server, width() x height() times scale() X pixels: what its
+    /// clients show is read from here.
     Window output() const { return output_; }
     /// What a client needs to reach this compositor and no X server.
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
-    /// The viewer's client area's top-left in weston's output, found by its sunken border: the
-    /// outer top line, a run of the shadow colour the client width less one, with the inner
-    /// line below it. Empty while no such window shows.
+    /// The viewer's client area's top-left in weston's window, in X pixels, found by its sunken
+    /// border: the outer top line, a run of the shadow colour the client width less one (times
+    /// the scale), with the inner line below it. Empty while no such window shows.
     std::optional<Point> FindViewerWindow() const;
 
     /// Lets the X keyboard focus follow the pointer, so typed keys reach weston's clients while
@@ -52,7 +56,7 @@ class WestonSession {
     Process weston_;
     std::string runtime_dir_, socket_;
     Window output_ = 0;
-    int width_ = kOutputWidth, height_ = kOutputHeight;
+    int width_ = kOutputWidth, height_ = kOutputHeight, scale_ = 1;
 };
 
 }  // namespace e2e
