@@ -28,6 +28,23 @@ int FrameIdentifier::Which(const Pixels& patch) const {
     return -1;
 }
 
+std::optional<Point> FindClientArea(const Pixels& all, int width, int scale) {
+    constexpr int kClientWidth = 512;
+    constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
+    const int height = width > 0 ? static_cast<int>(all.size()) / width : 0;
+    for (int y = 0; y + scale < height; ++y) {
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = all[static_cast<std::size_t>(y) * width + x] == kShadow ? run + 1 : 0;
+            if (run == (kClientWidth - 1) * scale) {
+                const int left = x - run + 1;
+                if (all[static_cast<std::size_t>(y + scale) * width + left + scale] == kDarkShadow) return Point{left, y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 int EnlargedClient::SplitBlocks(int rows) const {
     int split = 0;
     for (int y = 0; y < rows; ++y) {

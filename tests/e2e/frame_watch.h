@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,17 @@ class FrameIdentifier {
   private:
     kerrowind::FrameSet frames_;
 };
+
+/// A position on a screen image.
+struct Point {
+    int x, y;
+};
+
+/// The viewer's client area's top-left in `all` (rows `width` pixels long), found by its sunken
+/// border enlarged `scale` times: the outer top line, a run of the shadow colour the client
+/// width less one (times the scale), with the inner line below it. Empty when no such window
+/// shows.
+std::optional<Point> FindClientArea(const Pixels& all, int width, int scale);
 
 /// A screen image `width` pixels across in which the viewer's client area is enlarged `scale`
 /// times, its top-left at (left, top).

@@ -2,11 +2,15 @@
 // never measurements.
 #include "sway_session.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -18,15 +22,21 @@ constexpr gid_t kNoGroup = 65534;
 
 }  // namespace
 
-bool SwaySession::Start(std::string* err) {
+bool SwaySession::Start(std::string* err, int scale, bool xwayland) {
+    scale_ = scale;
     char dir[] = "/tmp/kerrowind-sway-XXXXXX";
     if (!mkdtemp(dir)) {
         *err = "cannot make a runtime folder";
         return false;
     }
     runtime_dir_ = dir;
-    std::ofstream(runtime_dir_ + "/config") << "output HEADLESS-1 resolution " << kOutputWidth << "x" << kOutputHeight
-                                            << "\nfor_window [app_id=\"kerrowind\"] floating enable\nxwayland disable\n";
+    // Where X servers put their sockets, as a machine's own X server would make it (sway's
+    // user could make it too, but then every other X server here would find it not root's).
+    if (xwayland && mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
+    std::ofstream(runtime_dir_ + "/config")
+        << "output HEADLESS-1 resolution " << kOutputWidth * scale << "x" << kOutputHeight * scale << " scale " << scale
+        << "\nfor_window [app_id=\"kerrowind\"] floating enable\nfor_window [class=\"kerrowind\"] floating enable\n"
+        << "xwayland " << (xwayland ? "enable" : "disable") << "\n";
     if (getuid() == 0 && (chown(dir, kNobody, kNoGroup) != 0 || chown((runtime_dir_ + "/config").c_str(), kNobody, kNoGroup) != 0)) {
         *err = "cannot hand the runtime folder to nobody";
         return false;
@@ -87,26 +97,102 @@ bool SwaySession::Run(const std::vector<std::string>& argv) const {
            WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string SwaySession::Swaymsg(const std::vector<std::string>& args) const {
+    std::string command;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
+        if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) {
+            std::vector<std::string> argv = {"swaymsg", "-s", entry.path()};
+            argv.insert(argv.end(), args.begin(), args.end());
+            for (const std::string& word : AsUser(argv)) command += "'" + word + "' ";
+        }
+    }
+    return command;
+}
+
 bool SwaySession::WaitForWindow(const std::string& app_id) const {
     for (int i = 0; i < 250; ++i) {
-        std::string command;
-        for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_)) {
-            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) {
-                for (const std::string& word : AsUser({"swaymsg", "-s", entry.path(), "-t", "get_tree"})) {
-                    command += word + " ";
-                }
-            }
-        }
+        const std::string command = Swaymsg({"-t", "get_tree"});
         std::string tree;
         if (FILE* pipe = command.empty() ? nullptr : popen((command + "2>/dev/null").c_str(), "r")) {
             char buffer[4096];
             for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) tree.append(buffer, n);
             pclose(pipe);
         }
-        if (tree.find("\"app_id\": \"" + app_id + "\"") != std::string::npos) return true;
+        if (tree.find("\"app_id\": \"" + app_id + "\"") != std::string::npos ||
+            tree.find("\"class\": \"" + app_id + "\"") != std::string::npos) {
+            return true;
+        }
         SleepMs(40);
     }
     return false;
+}
+
+Pixels SwaySession::Screenshot() const {
+    const std::string file = runtime_dir_ + "/screenshot.ppm";
+    if (!Run({"grim", "-t", "ppm", file})) return {};
+    // A binary PPM: "P6", width, height, 255, then RGB triples.
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, largest = 0;
+    in >> magic >> width >> height >> largest;
+    in.get();
+    if (magic != "P6" || width != kOutputWidth * scale_ || height != kOutputHeight * scale_ || largest != 255) return {};
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return {};
+    Pixels all(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    return all;
+}
+
+std::string SwaySession::XDisplay() const {
+    // Sway tells the X server's display to the programs it starts.
+    const std::string file = runtime_dir_ + "/display";
+    const std::string command = Swaymsg({"exec", "echo $DISPLAY > " + file});
+    if (command.empty() || std::system((command + ">/dev/null 2>&1").c_str()) != 0) return "";
+    for (int i = 0; i < 250; ++i) {
+        std::string display;
+        std::getline(std::ifstream(file), display);
+        if (!display.empty()) return display;
+        SleepMs(20);
+    }
+    return "";
+}
+
+bool SwayPointer::Start(const SwaySession& sway, const std::string& tool) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    socket_ = pair[0];
+    const bool started =
+        process_.Start(sway.AsUser({tool, "-", std::to_string(SwaySession::kOutputWidth * sway.scale()),
+                                    std::to_string(SwaySession::kOutputHeight * sway.scale())}),
+                       "", sway.ClientEnvironment(), pair[1]);
+    close(pair[1]);
+    return started;
+}
+
+SwayPointer::~SwayPointer() {
+    if (socket_ >= 0) {
+        // Unplugged: it ends at the end of its commands.
+        shutdown(socket_, SHUT_WR);
+        int status = 0;
+        process_.WaitForExit(5000, &status);
+        close(socket_);
+    }
+}
+
+bool SwayPointer::Do(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(socket_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+    std::string answer;
+    while (answer.find('\n') == std::string::npos) {
+        pollfd p{socket_, POLLIN, 0};
+        char buffer[16];
+        if (poll(&p, 1, 20000) != 1) return false;
+        const ssize_t n = read(socket_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer == "ok\n";
 }
 
 }  // namespace e2e

@@ -7,17 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "frame_watch.h"
 #include "x_session.h"
 
 namespace e2e {
 
 class SwaySession {
   public:
-    /// The headless output's size; sway puts a floating window in its middle.
+    /// The headless output's size in its own (logical) pixels; sway puts a floating window in
+    /// its middle.
     static constexpr int kOutputWidth = 1024, kOutputHeight = 768;
 
-    /// Starts sway; on failure returns false and fills `err`.
-    bool Start(std::string* err);
+    /// Starts sway with its output at `scale` (`scale` x `scale` device pixels for each of its
+    /// own) and, when `xwayland`, an X server for X programs; on failure returns false and
+    /// fills `err`.
+    bool Start(std::string* err, int scale = 1, bool xwayland = false);
+    int scale() const { return scale_; }
     ~SwaySession();
 
     /// `argv` run as the session's user: the user the test runs as, or nobody when that is
@@ -33,12 +38,39 @@ class SwaySession {
     /// Copies `file` into the session's own folder, where its user can surely run it (a
     /// clone under /root cannot be read by nobody), and returns the copy's path.
     std::string Copy(const std::string& file) const;
-    /// Waits until a window whose app id is `app_id` is on the output.
+    /// Waits until a window whose app id (or X class) is `app_id` is on the output.
     bool WaitForWindow(const std::string& app_id) const;
+    /// The output as it shows, in device pixels (kOutputWidth times the scale across); empty
+    /// when it cannot be read.
+    Pixels Screenshot() const;
+    /// The display X programs reach sway's X server by; empty when it has none.
+    std::string XDisplay() const;
 
   private:
+    /// swaymsg with `args` to this sway, as a shell command.
+    std::string Swaymsg(const std::vector<std::string>& args) const;
+
     Process sway_;
     std::string runtime_dir_, socket_;
+    int scale_ = 1;
+};
+
+/// A pointer plugged into sway's seat for as long as it lives, moved and clicked on command.
+class SwayPointer {
+  public:
+    /// Plugs it in; positions are in device pixels of the output.
+    bool Start(const SwaySession& sway, const std::string& tool);
+    ~SwayPointer();
+    bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
+    bool Click() { return Do("click"); }
+    bool DoubleClick() { return Do("double"); }
+
+  private:
+    /// Sends one command and waits until the compositor has it.
+    bool Do(const std::string& command);
+
+    Process process_;
+    int socket_ = -1;
 };
 
 }  // namespace e2e

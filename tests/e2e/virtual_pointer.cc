@@ -4,6 +4,15 @@
 //
 //   kerrowind_virtual_pointer X Y OUTPUT_WIDTH OUTPUT_HEIGHT CLICKS
 //
+// or, to keep the pointer plugged in while a test drives it step by step,
+//
+//   kerrowind_virtual_pointer - OUTPUT_WIDTH OUTPUT_HEIGHT
+//
+// which reads commands from its standard input, a socket, one a line ("move X Y", "click",
+// "double", "end"), and answers each with "ok" on the same socket once the compositor has it.
+// Positions are in OUTPUT_WIDTH x OUTPUT_HEIGHT steps across the output, so with the output's
+// device pixels as the steps, a move of one is half a pixel of a window on a scale-2 output.
+//
 // The protocol's interfaces are written out here as wayland-scanner would generate them: its
 // description is not in any Debian package.
 #include <wayland-client.h>
@@ -14,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,11 +73,47 @@ void Send(wl_proxy* pointer, std::uint32_t request, auto... args) {
     wl_proxy_marshal(pointer, kFrame);
 }
 
+void Click(wl_display* display, wl_proxy* pointer) {
+    Send(pointer, kButton, time_ms++, kLeftButton, 1u);
+    Send(pointer, kButton, time_ms++, kLeftButton, 0u);
+    wl_display_roundtrip(display);
+    usleep(50000);
+    time_ms += 50;
+}
+
+/// Runs the commands read from standard input until "end" or its end.
+void Serve(wl_display* display, wl_proxy* pointer, std::uint32_t width, std::uint32_t height) {
+    std::string line;
+    char c;
+    while (read(STDIN_FILENO, &c, 1) == 1) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        unsigned x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "move %u %u", &x, &y) == 2) {
+            Send(pointer, kMotionAbsolute, time_ms++, x, y, width, height);
+            wl_display_roundtrip(display);
+        } else if (line == "click") {
+            Click(display, pointer);
+        } else if (line == "double") {
+            Click(display, pointer);
+            Click(display, pointer);
+        } else if (line == "end") {
+            return;
+        }
+        line.clear();
+        if (write(STDIN_FILENO, "ok\n", 3) != 3) return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: kerrowind_virtual_pointer X Y OUTPUT_WIDTH OUTPUT_HEIGHT CLICKS\n");
+    const bool served = argc == 4 && !std::strcmp(argv[1], "-");
+    if (argc != 6 && !served) {
+        std::fprintf(stderr, "usage: kerrowind_virtual_pointer X Y OUTPUT_WIDTH OUTPUT_HEIGHT CLICKS\n"
+                             "       kerrowind_virtual_pointer - OUTPUT_WIDTH OUTPUT_HEIGHT\n");
         return 2;
     }
     const auto arg = [&](int i) { return static_cast<std::uint32_t>(std::atoi(argv[i])); };
@@ -88,17 +134,15 @@ int main(int argc, char** argv) {
     // Plugged: the seat gains a pointer, and its clients take theirs before anything moves.
     wl_display_roundtrip(display);
     usleep(300000);
-    Send(pointer, kMotionAbsolute, time_ms++, arg(1), arg(2), arg(3), arg(4));
-    wl_display_roundtrip(display);
-    usleep(100000);
-    for (std::uint32_t i = 0; i < arg(5); ++i) {
-        Send(pointer, kButton, time_ms++, kLeftButton, 1u);
-        Send(pointer, kButton, time_ms++, kLeftButton, 0u);
+    if (served) {
+        Serve(display, pointer, arg(2), arg(3));
+    } else {
+        Send(pointer, kMotionAbsolute, time_ms++, arg(1), arg(2), arg(3), arg(4));
         wl_display_roundtrip(display);
-        usleep(50000);
-        time_ms += 50;
+        usleep(100000);
+        for (std::uint32_t i = 0; i < arg(5); ++i) Click(display, pointer);
+        usleep(200000);
     }
-    usleep(200000);
     // Unplugged.
     wl_proxy_marshal(pointer, kDestroy);
     wl_proxy_destroy(pointer);

@@ -62,22 +62,7 @@ bool WestonSession::Start(std::string* err, int width, int height, int scale) {
 }
 
 std::optional<Point> WestonSession::FindViewerWindow() const {
-    constexpr int kClientWidth = 512;
-    constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
-    const int width = width_ * scale_, height = height_ * scale_;
-    const Pixels all = x_.Capture(output_, width, height);
-    if (all.empty()) return std::nullopt;
-    for (int y = 0; y + scale_ < height; ++y) {
-        int run = 0;
-        for (int x = 0; x < width; ++x) {
-            run = all[y * width + x] == kShadow ? run + 1 : 0;
-            if (run == (kClientWidth - 1) * scale_) {
-                const int left = x - run + 1;
-                if (all[(y + scale_) * width + left + scale_] == kDarkShadow) return Point{left, y};
-            }
-        }
-    }
-    return std::nullopt;
+    return FindClientArea(x_.Capture(output_, width_ * scale_, height_ * scale_), width_ * scale_, scale_);
 }
 
 Window WestonSession::FindOutput() const {

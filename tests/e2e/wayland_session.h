@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "frame_watch.h"
 #include "x_session.h"
 
 namespace e2e {
-
-/// A position in weston's output.
-struct Point {
-    int x, y;
-};
 
 class WestonSession {
   public:
@@ -40,8 +36,7 @@ class WestonSession {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
     /// The viewer's client area's top-left in weston's window, in X pixels, found by its sunken
-    /// border: the outer top line, a run of the shadow colour the client width less one (times
-    /// the scale), with the inner line below it. Empty while no such window shows.
+    /// border. Empty while no such window shows.
     std::optional<Point> FindViewerWindow() const;
 
     /// Lets the X keyboard focus follow the pointer, so typed keys reach weston's clients while

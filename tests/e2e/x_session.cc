@@ -103,7 +103,7 @@ void IgnoreXErrors() {
 }
 
 bool Process::Start(const std::vector<std::string>& argv, const std::string& display,
-                    const std::vector<std::string>& environment) {
+                    const std::vector<std::string>& environment, int stdin_fd) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -119,8 +119,8 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& dis
                 setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
             }
         }
-        int null = open("/dev/null", O_RDWR);
-        if (null >= 0) dup2(null, STDIN_FILENO);
+        const int in = stdin_fd >= 0 ? stdin_fd : open("/dev/null", O_RDWR);
+        if (in >= 0) dup2(in, STDIN_FILENO);
         execvp(args[0], args.data());
         _exit(127);
     }

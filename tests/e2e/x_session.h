@@ -18,9 +18,10 @@ class Process {
   public:
     Process() = default;
     /// Starts `argv` with DISPLAY set to `display` (when not empty), then each of
-    /// `environment`'s "NAME=VALUE" set and each "-NAME" unset.
+    /// `environment`'s "NAME=VALUE" set and each "-NAME" unset; its standard input is
+    /// `stdin_fd` when given, else /dev/null.
     bool Start(const std::vector<std::string>& argv, const std::string& display,
-               const std::vector<std::string>& environment = {});
+               const std::vector<std::string>& environment = {}, int stdin_fd = -1);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
