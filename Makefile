@@ -72,7 +72,7 @@ bench: test-deps windows web
 	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
 	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer \
 		$(BENCH_DIR)/bench/wayland_floor_viewer $(BENCH_DIR)/kerrowind
-	sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
+	XVFB_SCREEN=2048x1536x24 sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
 	$(BENCH_DIR)/bench/pacing_bench 5 5
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
 		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench \

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frames/picture.h"
 
@@ -34,13 +37,39 @@ constexpr int ScaleSettingValue(const char* value) {
     return text[0] - '0';
 }
 
-/// Copies the top-left `width` x `height` pixels of `picture` to `out` (rows `out_stride` words
-/// apart), each as a `scale` x `scale` block of the same colour (at scale 1, as they are).
+/// Copies the left `width` x `height` pixels of `picture` from row `first_row` on to `out` (rows
+/// `out_stride` words apart), each as a `scale` x `scale` block of the same colour (at scale 1,
+/// as they are).
 inline void EnlargeInto(const Picture& picture, int width, int height, int scale, std::uint32_t* out,
-                        int out_stride) {
+                        int out_stride, int first_row = 0) {
+    const std::uint32_t* first = picture.pixels.data() + static_cast<std::ptrdiff_t>(first_row) * picture.width;
+#if defined(__SSE2__)
+    // At 2, the common dense screen, each pair of picture pixels becomes two rows of four
+    // written past the cache: the enlarged picture is four times the picture, it goes to the
+    // display server rather than back to us, and a store that first reads its line in costs
+    // twice the traffic (measured: the presenting pass's own share a third of the plain loop's).
+    if (scale == 2 && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 && (out_stride & 3) == 0) {
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * 2 * out_stride;
+            std::uint32_t* below = row + out_stride;
+            const std::uint32_t* from = first + static_cast<std::ptrdiff_t>(y) * picture.width;
+            int x = 0;
+            for (; x + 2 <= width; x += 2) {
+                const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x));
+                const __m128i four = _mm_unpacklo_epi32(two, two);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(row + 2 * x), four);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(below + 2 * x), four);
+            }
+            for (; x < width; ++x) row[2 * x] = row[2 * x + 1] = below[2 * x] = below[2 * x + 1] = from[x];
+        }
+        // Every store done before the server is told to read them.
+        _mm_sfence();
+        return;
+    }
+#endif
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * scale * out_stride;
-        const std::uint32_t* from = picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * picture.width;
+        const std::uint32_t* from = first + static_cast<std::ptrdiff_t>(y) * picture.width;
         if (scale == 1) {
             std::copy_n(from, width, row);
             continue;

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "../tests/e2e/x_session.h"
 #include "app/x11/x11_window.h"
@@ -44,14 +46,20 @@ double CpuMs(const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
+/// The presenting pass's CPU at scale 1, for the scale-2 run that follows it to be compared with.
+double scale_1_cpu_ms = 0;
+
 /// One pass on the X11 layer that presents its picture to the X server in DISPLAY (make bench
-/// starts an Xvfb).
+/// starts an Xvfb large enough for the window at scale 2), at the scale given as the argument.
 /// Counts the CPU time of both sides per pass: this process, and the server found as the peer
 /// of the connection.
 void BM_PassBeyondDelay_X11(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("no DISPLAY");
+    const int scale = static_cast<int>(state.range(0));
+    setenv("KERROWIND_SCALE", std::to_string(scale).c_str(), 1);
     std::string err;
     auto window = X11Window::Open(&err);
+    unsetenv("KERROWIND_SCALE");
     if (!window) return state.SkipWithError(err.c_str());
     // Every pass presents: this measures a pass whose picture goes to the server.
     window->PresentEveryPass();
@@ -75,14 +83,24 @@ void BM_PassBeyondDelay_X11(benchmark::State& state) {
     const double server_after = e2e::ProcessCpuMs(server.pid);
     const double passes = static_cast<double>(state.iterations());
     state.counters["client_cpu_ms"] = (CpuMs(after) - CpuMs(before)) / passes;
+    std::string label = window->uses_shared_memory() ? "MIT-SHM" : "XPutImage";
     if (server.pid > 0 && server_before >= 0) {
+        const double cpu_ms = (CpuMs(after) - CpuMs(before) + server_after - server_before) / passes;
         state.counters["server_cpu_ms"] = (server_after - server_before) / passes;
-        state.counters["cpu_ms"] = (CpuMs(after) - CpuMs(before) + server_after - server_before) / passes;
+        state.counters["cpu_ms"] = cpu_ms;
+        if (scale == 1) scale_1_cpu_ms = cpu_ms;
+        if (scale == 2 && scale_1_cpu_ms > 0) {
+            // Budget: at a desktop scale of 2, at most twice the CPU of a pass at 1.
+            char verdict[96];
+            std::snprintf(verdict, sizeof verdict, ", %.2f x scale 1 (budget 2): %s", cpu_ms / scale_1_cpu_ms,
+                          cpu_ms <= 2 * scale_1_cpu_ms ? "met" : "MISSED");
+            label += verdict;
+        }
     }
-    state.SetLabel(window->uses_shared_memory() ? "MIT-SHM" : "XPutImage");
+    state.SetLabel(label);
     XCloseDisplay(display);
 }
-BENCHMARK(BM_PassBeyondDelay_X11)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PassBeyondDelay_X11)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_DecodeAllFrames(benchmark::State& state) {
     FrameSet pictures;

@@ -56,6 +56,8 @@ struct Program {
     std::vector<KeySym> stop;     // keys that stop the animation, if it can be stepped
     KeySym step;                  // key that shows the next frame, 0 if none
     KeySym quit;
+    int scale = 1;  // window pixels per picture pixel each way
+    std::vector<std::string> environment = {};
 };
 
 struct Sample {
@@ -65,20 +67,23 @@ struct Sample {
 // The patch of the picture compared against frame 0: the middle of the assembly.
 constexpr int kPatchX = 180, kPatchY = 120, kPatch = 96;
 
-std::vector<std::uint32_t> Patch(const e2e::XServer& x, Window w, int offset) {
-    return x.Capture(w, offset + kPatchX, offset + kPatchY, kPatch, kPatch);
+/// The patch as the window shows it, `kPatch` window pixels each way from where its top-left
+/// picture pixel lies: of a picture enlarged `scale` times, kPatch / scale picture pixels each
+/// way, so a look costs the server the same at every scale.
+std::vector<std::uint32_t> Patch(const e2e::XServer& x, Window w, int offset, int scale = 1) {
+    return x.Capture(w, scale * (offset + kPatchX), scale * (offset + kPatchY), kPatch, kPatch);
 }
 
 /// Mean difference per channel over every third pixel of the patch each way: cheap enough to
 /// compare against all 24 frames between two looks.
-double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::Picture& frame) {
+double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::Picture& frame, int scale) {
     if (patch.size() != kPatch * kPatch) return 1e9;
     constexpr int kStep = 3;
     double sum = 0;
     for (int y = 0; y < kPatch; y += kStep) {
         for (int x = 0; x < kPatch; x += kStep) {
             std::uint32_t a = patch[y * kPatch + x];
-            std::uint32_t b = frame.pixels[(kPatchY + y) * frame.width + kPatchX + x];
+            std::uint32_t b = frame.pixels[(kPatchY + y / scale) * frame.width + kPatchX + x / scale];
             for (int shift = 0; shift < 24; shift += 8)
                 sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
         }
@@ -96,9 +101,9 @@ long ServerOwnKb(pid_t server) {
 using Frames = std::array<kerrowind::Picture, kerrowind::kFrameCount>;
 
 /// Which of the animation's frames the patch shows, if any.
-std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Frames& frames) {
+std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Frames& frames, int scale = 1) {
     for (int i = 0; i < kerrowind::kFrameCount; ++i) {
-        if (MeanDifference(patch, frames[i]) < 12.0) return i;
+        if (MeanDifference(patch, frames[i], scale) < 12.0) return i;
     }
     return std::nullopt;
 }
@@ -108,10 +113,10 @@ std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Fra
 /// screen: a fast viewer may already have moved past it between two looks. `between` runs
 /// between looks.
 void WatchStart(const std::function<std::optional<std::vector<std::uint32_t>>()>& look, Clock::time_point start,
-                const Frames& frames, const std::function<void()>& between, Sample& s) {
+                const Frames& frames, const std::function<void()>& between, Sample& s, int scale = 1) {
     while (MsSince(start) < 10000) {
         const auto patch = look();
-        const auto shown = patch ? FrameShown(*patch, frames) : std::nullopt;
+        const auto shown = patch ? FrameShown(*patch, frames, scale) : std::nullopt;
         if (shown && !s.startup_ms) s.startup_ms = MsSince(start);
         if (shown && *shown != 0) {
             s.first_pass_ms = MsSince(start) - *s.startup_ms;
@@ -156,7 +161,8 @@ Sample RunOnce(const Program& p, const Frames& frames) {
     Sample s;
     e2e::XServer x;
     std::string err;
-    if (!x.Start(&err)) {
+    // A screen with room beside the window at every scale, so the pointer can be off it.
+    if (!x.Start(&err, p.scale > 1 ? "2048x1536x24" : "1024x768x24")) {
         std::fprintf(stderr, "bench: %s\n", err.c_str());
         return s;
     }
@@ -170,7 +176,7 @@ Sample RunOnce(const Program& p, const Frames& frames) {
 
     e2e::Process program;
     const auto start = Clock::now();
-    if (!program.Start(p.argv, x.name())) return s;
+    if (!program.Start(p.argv, x.name(), p.environment)) return s;
     long peak_kb = 0;
     auto sample_memory = [&] {
         const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), server = ServerOwnKb(x.server_pid());
@@ -186,9 +192,9 @@ Sample RunOnce(const Program& p, const Frames& frames) {
             if (e.type == MapNotify) w = e.xmap.window;
         }
         if (!w) return std::nullopt;
-        return Patch(x, w, p.offset);
+        return Patch(x, w, p.offset, p.scale);
     };
-    WatchStart(look, start, frames, sample_memory, s);
+    WatchStart(look, start, frames, sample_memory, s, p.scale);
     if (!s.startup_ms) return s;
 
     while (MsSince(start) < 2000) {  // playing
@@ -199,7 +205,7 @@ Sample RunOnce(const Program& p, const Frames& frames) {
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
 
-    StepAndQuit(x, p, [&] { return Patch(x, w, p.offset); }, program, s);
+    StepAndQuit(x, p, [&] { return Patch(x, w, p.offset, p.scale); }, program, s);
     return s;
 }
 
@@ -341,6 +347,8 @@ int main(int argc, char** argv) {
     const std::vector<Program> programs = {
         {"floor", "floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
         {"kerrowind", "kerrowind (X11 layer)", "floor", false, {argv[6]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"kerrowind-scale-2", "kerrowind (X11 layer, scale 2)", "kerrowind", false, {argv[6]}, 2, {XK_space},
+         XK_asterisk, XK_Escape, 2, {"KERROWIND_SCALE=2"}},
         {"gifview", "gifview", "floor", false, {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
         {"feh", "feh", "floor", false, feh, 0, {XK_h}, XK_Right, XK_Escape},
         {"wayland-floor", "Wayland floor (on weston)", "wayland-floor", true, {argv[5]}, 2, {}, 0, XK_Escape},
@@ -383,8 +391,9 @@ int main(int argc, char** argv) {
 
     const char* units[] = {"ms", "ms", "MB", "ms", "ms"};
     std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same display system in the same\n"
-                "runs. The Wayland rows run on weston nested in Xvfb, their memory counting weston's growth. The\n"
-                "first pass is the first frame other than frame 0 on screen: what loading the rest took.\n\n", runs);
+                "runs (the scale-2 row's: to the X11 layer at scale 1). The Wayland rows run on weston nested in Xvfb,\n"
+                "their memory counting weston's growth. The first pass is the first frame other than frame 0 on\n"
+                "screen: what loading the rest took.\n\n", runs);
     std::printf("| program | frame 0 on screen | / floor | frame 0 to first pass | memory | / floor "
                 "| step key to picture | quit key to gone |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
@@ -427,6 +436,7 @@ int main(int argc, char** argv) {
     const Stat g0 = Summarise(results["gifview"][0]), h0 = Summarise(results["feh"][0]);
     const Stat ks = Summarise(results["kerrowind"][3]), kq = Summarise(results["kerrowind"][4]);
     const Stat w0 = Summarise(results["wayland"][0]), wf0 = Summarise(results["wayland-floor"][0]);
+    const Stat d0 = Summarise(results["kerrowind-scale-2"][0]), dm = Summarise(results["kerrowind-scale-2"][2]);
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
     std::printf("\nBudgets (one pass at the starting pace counts %.2f ms of delay)\n\n", delay_ms);
     std::printf("| budget | measured | verdict |\n|---|---|---|\n");
@@ -440,5 +450,9 @@ int main(int argc, char** argv) {
     std::printf("| Wayland: frame 0 <= 1.2 x Wayland floor | %.2f x floor; %.1f / %.1f ms | %s |\n",
                 w0.median / wf0.median, w0.median, wf0.median, verdict(w0.median <= 1.2 * wf0.median));
     std::printf("| X11: quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
+    std::printf("| X11 at scale 2: frame 0 <= 1.2 x scale 1 | %.2f x; %.1f / %.1f ms | %s |\n", d0.median / k0.median,
+                d0.median, k0.median, verdict(d0.median <= 1.2 * k0.median));
+    std::printf("| X11 at scale 2: memory <= 1.3 x scale 1 | %.3f x | %s |\n", dm.median / km.median,
+                verdict(dm.median <= 1.3 * km.median));
     return 0;
 }

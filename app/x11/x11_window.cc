@@ -233,40 +233,46 @@ void X11Window::Draw(const Picture& picture) {
                     shared_->bytes_per_line / 4);
         XShmPutImage(display_, window_, gc_, shared_, 0, 0, pa::kInsideLeft * s, pa::kInsideTop * s,
                      static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), False);
+    } else if (s == 1) {
+        // Frame 0 (and every picture where no memory is shared) straight from the picture.
+        PutImage(picture.pixels.data(), picture.width, picture.height, width, height, 0);
     } else {
-        // Frame 0 (and every picture where no memory is shared) straight from the picture, or
-        // from it enlarged.
-        std::uint32_t* pixels = picture.pixels.data();
-        int image_width = picture.width, image_height = picture.height;
-        if (s > 1) {
-            image_width = width * s, image_height = height * s;
-            enlarged_.resize(static_cast<std::size_t>(image_width) * image_height);
-            EnlargeInto(picture, width, height, s, enlarged_.data(), image_width);
-            pixels = enlarged_.data();
+        // Or enlarged a band of rows at a time, through one small buffer: memory the program
+        // has not touched yet costs more to come by than the enlarging itself (a whole
+        // enlarged frame 0 made it 20 ms later).
+        constexpr int kBandRows = 16;
+        enlarged_.resize(static_cast<std::size_t>(width) * s * kBandRows * s);
+        for (int row = 0; row < height; row += kBandRows) {
+            const int rows = std::min(kBandRows, height - row);
+            EnlargeInto(picture, width, rows, s, enlarged_.data(), width * s, row);
+            PutImage(enlarged_.data(), width * s, rows * s, width * s, rows * s, row * s);
         }
-        XImage image{};
-        image.width = image_width;
-        image.height = image_height;
-        image.format = ZPixmap;
-        image.data = reinterpret_cast<char*>(pixels);
-        image.byte_order = kNativeByteOrder;
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = kNativeByteOrder;
-        image.bitmap_pad = 32;
-        image.depth = depth_;
-        image.bytes_per_line = image_width * 4;
-        image.bits_per_pixel = 32;
-        image.red_mask = visual_->red_mask;
-        image.green_mask = visual_->green_mask;
-        image.blue_mask = visual_->blue_mask;
-        XInitImage(&image);
-        XPutImage(display_, window_, gc_, &image, 0, 0, pa::kInsideLeft * s, pa::kInsideTop * s,
-                  static_cast<unsigned>(width * s), static_cast<unsigned>(height * s));
     }
     // The picture is on screen before the delay is counted, and the shared image is free to
     // be written again.
     XSync(display_, False);
     ++presented_;
+}
+
+void X11Window::PutImage(std::uint32_t* pixels, int image_width, int image_height, int width, int height, int y) {
+    XImage image{};
+    image.width = image_width;
+    image.height = image_height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(pixels);
+    image.byte_order = kNativeByteOrder;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = kNativeByteOrder;
+    image.bitmap_pad = 32;
+    image.depth = depth_;
+    image.bytes_per_line = image_width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = visual_->red_mask;
+    image.green_mask = visual_->green_mask;
+    image.blue_mask = visual_->blue_mask;
+    XInitImage(&image);
+    XPutImage(display_, window_, gc_, &image, 0, 0, pa::kInsideLeft * scale_, pa::kInsideTop * scale_ + y,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void X11Window::StartSharedMemory() {

@@ -51,6 +51,9 @@ class X11Window final : public ViewerWindow {
     void PaintBackground();
     /// Puts the picture into the picture area's inside and waits until the server has it.
     void Draw(const Picture& picture);
+    /// Sends the top-left `width` x `height` of an image of `image_width` x `image_height`
+    /// pixels to the inside, `y` window pixels below its top.
+    void PutImage(std::uint32_t* pixels, int image_width, int image_height, int width, int height, int y);
     /// Sets up the shared-memory image, or leaves plain XPutImage in place when the display
     /// cannot share memory with this process.
     void StartSharedMemory();
@@ -73,7 +76,7 @@ class X11Window final : public ViewerWindow {
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server
-    std::vector<std::uint32_t> enlarged_;  // a picture enlarged, where no image is shared
+    std::vector<std::uint32_t> enlarged_;  // a band of a picture enlarged, where no image is shared
     bool focus_asked_ = false;
 
     X11Input input_;

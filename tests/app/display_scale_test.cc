@@ -45,5 +45,31 @@ TEST(DisplayScaleTest, EnlargingMakesEveryPixelASquareBlock) {
     EXPECT_EQ(unscaled, (std::vector<std::uint32_t>{1, 2, 0, 4, 5, 0}));
 }
 
+TEST(DisplayScaleTest, EnlargingIsExactWhateverTheScaleWidthAndRowAlignment) {
+    // A picture of distinct pixels, shown in part, into rows aligned for the wide stores or not,
+    // an odd width leaving a last pixel on its own; whatever lies outside the shown part, and
+    // past each row's end, stays as it was.
+    std::vector<std::uint32_t> pixels(9 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x10000 + static_cast<std::uint32_t>(i);
+    const Picture picture{9, 4, pixels};
+    struct Case {
+        int scale, width, height, stride, offset;
+    };
+    for (const Case c : {Case{2, 7, 3, 16, 0}, Case{2, 8, 4, 20, 0}, Case{2, 7, 3, 16, 1}, Case{2, 5, 2, 14, 0},
+                         Case{3, 7, 3, 24, 0}, Case{1, 9, 4, 12, 1}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.width << " x " << c.height << ", stride "
+                                        << c.stride << ", offset " << c.offset);
+        alignas(16) std::uint32_t out[4 + 16 * 24] = {};
+        EnlargeInto(picture, c.width, c.height, c.scale, out + c.offset, c.stride);
+        for (int y = 0; y < c.height * c.scale + 1; ++y) {
+            for (int x = 0; x < c.stride; ++x) {
+                const bool shown = y < c.height * c.scale && x < c.width * c.scale;
+                const std::uint32_t want = shown ? pixels[(y / c.scale) * 9 + x / c.scale] : 0;
+                ASSERT_EQ(out[c.offset + y * c.stride + x], want) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kerrowind
