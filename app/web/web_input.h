@@ -1,6 +1,7 @@
-// Turns what the page's event listeners queue (keys, pointer moves and the left button, in CSS
-// pixels of the picture area's canvas, fractions kept) into the program's input events. Plain C++, so it is
-// tested natively as well.
+// Turns what the page's event listeners queue (keys, from the keyboard or the page's command
+// buttons, pointer moves and the left button, in the canvas's own pixels whatever size it is
+// shown at, fractions kept) into the program's input events. Plain C++, so it is tested
+// natively as well.
 #pragma once
 
 #include <vector>

@@ -14,43 +14,20 @@ namespace pa = picture_area;
 /// Queued positions count 1/256 of a CSS pixel: finer than any screen's device pixels.
 constexpr int kPositionSteps = 256;
 
-// Takes the canvas, sets the title, and queues input for the pump: [kind, x, y, value] entries
-// (see WebInput). Positions are CSS pixels from the canvas's top-left, which are its pixels, in
-// steps of 1/`steps` of a pixel: a browser tells fractions of a pixel, and they are kept.
-// Returns 0 when the page has no canvas for the picture area.
-EM_JS(int, kerrowind_web_open, (const char* title, int steps), {
+// Takes the canvas, sets the title, and takes over the input the page has queued since it
+// showed: [kind, x, y, value] entries (see WebInput), positions in the canvas's own pixels
+// with their fractions. Returns 0 when the page has no canvas for the picture area or takes no
+// input for it.
+EM_JS(int, kerrowind_web_open, (const char* title), {
     const canvas = document.getElementById('picture');
     const context = canvas && canvas.getContext('2d', {alpha: false});
-    if (!context) return 0;
+    const input = window.kerrowindInput;
+    if (!context || !input) return 0;
     // The document's title folds runs of spaces; the page's own title bar keeps them.
     document.title = UTF8ToString(title);
     const bar = document.getElementById('title');
     if (bar) bar.textContent = UTF8ToString(title);
-    const queue = [];
-    const entry = (kind, e, value) => {
-        const r = canvas.getBoundingClientRect();
-        queue.push([kind, Math.round((e.clientX - r.left) * steps), Math.round((e.clientY - r.top) * steps), value]);
-    };
-    const listeners = [
-        [document, 'keydown', (e) => {
-            if (e.ctrlKey || e.metaKey || e.altKey) return;
-            const code = e.key === 'Escape' ? 27 : e.key.length === 1 ? e.key.charCodeAt(0) : -1;
-            if (code < 0) return;
-            queue.push([0, 0, 0, code]);
-            e.preventDefault();  // space would scroll the page
-        }],
-        [canvas, 'pointerdown', (e) => {
-            // The canvas keeps the pointer while a button or a finger is down.
-            canvas.setPointerCapture(e.pointerId);
-            canvas.focus();
-        }],
-        [canvas, 'pointermove', (e) => { entry(1, e, e.buttons ? 1 : 0); }],
-        [canvas, 'mousedown', (e) => { if (e.button === 0) entry(2, e, e.detail); }],
-        [canvas, 'mouseup', (e) => { if (e.button === 0) entry(3, e, 0); }],
-        [canvas, 'contextmenu', (e) => e.preventDefault()],
-        [canvas, 'selectstart', (e) => e.preventDefault()],
-    ];
-    for (const l of listeners) l[0].addEventListener(l[1], l[2]);
+    const queue = input.queue, listeners = input.listeners;
     // The browser asks for a picture at each of its paints.
     const display = {asks: true, putAt: 0};
     const channel = new MessageChannel();
@@ -61,7 +38,6 @@ EM_JS(int, kerrowind_web_open, (const char* title, int steps), {
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0},
                         wasmBytes: () => HEAPU8.length};
     channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
-    canvas.focus();
     return 1;
 });
 
@@ -106,11 +82,15 @@ EM_ASYNC_JS(void, kerrowind_web_yield, (), {
     await new Promise((resolve) => { k.resume = resolve; k.channel.port2.postMessage(0); });
 });
 
-// The next queued input entry into `entry` (4 ints); 0 when there is none.
-EM_JS(int, kerrowind_web_next, (int* entry), {
+// The next queued input entry into `entry` (4 ints), its position in steps of 1/`steps` of a
+// pixel; 0 when there is none.
+EM_JS(int, kerrowind_web_next, (int* entry, int steps), {
     const next = Module.kerrowind.queue.shift();
     if (!next) return 0;
-    for (let i = 0; i < 4; ++i) HEAP32[(entry >> 2) + i] = next[i];
+    HEAP32[entry >> 2] = next[0];
+    HEAP32[(entry >> 2) + 1] = Math.round(next[1] * steps);
+    HEAP32[(entry >> 2) + 2] = Math.round(next[2] * steps);
+    HEAP32[(entry >> 2) + 3] = next[3];
     return 1;
 });
 
@@ -125,8 +105,8 @@ EM_JS(void, kerrowind_web_ended, (), {
 }  // namespace
 
 std::unique_ptr<WebWindow> WebWindow::Open(std::string* err) {
-    if (!kerrowind_web_open(kWindowTitle, kPositionSteps)) {
-        *err = "the page has no canvas for the picture area";
+    if (!kerrowind_web_open(kWindowTitle)) {
+        *err = "the page has no canvas for the picture area, or takes no input for it";
         return nullptr;
     }
     for (const pa::FilledRect& r : pa::kBackground) {
@@ -146,7 +126,7 @@ bool WebWindow::PumpEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     kerrowind_web_yield();
     int entry[4];
-    while (kerrowind_web_next(entry)) {
+    while (kerrowind_web_next(entry, kPositionSteps)) {
         pending_.clear();
         input_.Translate(entry[0], entry[1] / double{kPositionSteps}, entry[2] / double{kPositionSteps}, entry[3],
                          &pending_);
