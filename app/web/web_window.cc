@@ -33,9 +33,10 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     const channel = new MessageChannel();
     // For whoever measures the page: passes, pictures, and when the program's window got its
     // first fill and its first picture, and the browser frames that first showed each
-    // (milliseconds since navigation).
+    // (milliseconds since navigation); and how much input the page had queued before it.
     Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0},
+                        queuedBeforeStart: queue.length,
                         wasmBytes: () => HEAPU8.length};
     channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
     return 1;

@@ -63,6 +63,7 @@ class Browser:
         self.ws = None
         self.target = None
         self.next_id = 0
+        self.events = []  # events that came while an answer was awaited
 
     def new_page(self):
         """A fresh page (tab) to talk to, the previous one closed: nothing of an earlier test's
@@ -70,6 +71,7 @@ class Browser:
         if self.ws:
             self.loop.run_until_complete(self.ws.close())
             urllib.request.urlopen(f"{self.debug}/json/close/{self.target}").read()
+        self.events = []
         request = urllib.request.Request(f"{self.debug}/json/new?about:blank", method="PUT")
         page = json.load(urllib.request.urlopen(request))
         self.target = page["id"]
@@ -94,6 +96,25 @@ class Browser:
                 if "error" in message:
                     raise RuntimeError(f"{method}: {message['error']}")
                 return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def wait_event(self, method, timeout=20):
+        """The parameters of the next event `method` (events of enabled domains only)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for i, message in enumerate(self.events):
+                if message["method"] == method:
+                    del self.events[i]
+                    return message.get("params", {})
+            try:
+                message = json.loads(self.loop.run_until_complete(
+                    asyncio.wait_for(self.ws.recv(), max(0.01, deadline - time.time()))))
+            except asyncio.TimeoutError:
+                break
+            if "method" in message:
+                self.events.append(message)
+        raise RuntimeError(f"no {method} event came")
 
     def post(self, method, **params):
         """Sends a command without waiting for its answer (which call() later passes over)."""
@@ -105,10 +126,20 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         return result["result"].get("value")
 
-    def open(self):
-        """Loads the page in a fresh tab and waits until the program in it has its window."""
+    def open(self, device=None, before=None):
+        """Loads the page in a fresh tab and waits until the program in it has its window.
+        `device`: (CSS width, height, device pixels per CSS pixel, touch) to emulate; `before`
+        runs just before the page is asked for."""
         self.new_page()
         self.call("Page.bringToFront")
+        if device:
+            width, height, scale, touch = device
+            self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                      mobile=touch)
+            if touch:
+                self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        if before:
+            before()
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
         deadline = time.time() + 20
         while time.time() < deadline:

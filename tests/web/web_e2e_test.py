@@ -16,7 +16,10 @@ WEB_DIR = None
 PATCHES = {}  # the hash of each frame's patch -> frame number
 
 
-class WebViewerTest(unittest.TestCase):
+class PageTest(unittest.TestCase):
+    """One browser for a class's tests, a fresh tab for each, and how a test reads and drives
+    the page."""
+
     @classmethod
     def setUpClass(cls):
         cls.browser = cdp.Browser(WEB_DIR)
@@ -25,8 +28,8 @@ class WebViewerTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.close()
 
-    def setUp(self):
-        self.browser.open()
+    def start(self, device=None):
+        self.browser.open(device)
         # The operator's tests begin once the animation plays: frame 0 shows while the frames
         # load, and what is typed then is overwritten by the start values, as a person could
         # hardly type so soon.
@@ -35,9 +38,9 @@ class WebViewerTest(unittest.TestCase):
             time.sleep(0.02)
         self.assertGreater(self.frame(), 0, "the animation does not play: " + str(self.browser.eval(
             "[document.getElementById('status').textContent, Module.kerrowind.pumps, document.readyState]")))
-        box = self.browser.eval("(() => { const r = document.getElementById('picture')"
-                                ".getBoundingClientRect(); return [r.left, r.top]; })()")
-        self.left, self.top = box
+        self.box = self.browser.eval("(() => { const r = document.getElementById('picture')"
+                                     ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        self.left, self.top = self.box[0], self.box[1]
 
     # What the page shows.
     def frame(self):
@@ -125,7 +128,32 @@ class WebViewerTest(unittest.TestCase):
         self.touch("touchStart", x, y)
         self.touch("touchEnd", x, y)
 
-    # The tests.
+    def record_puts(self):
+        """Records, from now on, the frame of every picture the program puts on the canvas."""
+        self.browser.eval("""(() => { const k = Module.kerrowind; window.puts = [];
+            if (k.recording) return; k.recording = true;
+            const put = k.context.putImageData.bind(k.context);
+            k.context.putImageData = (...args) => { put(...args); window.puts.push(%s); }; })()""" % cdp.FRAME_NOW)
+
+    def puts(self):
+        return [PATCHES.get(h, -1) for h in self.browser.eval("window.puts")]
+
+    def assert_ended(self):
+        deadline = time.time() + 5
+        while time.time() < deadline and not self.ended():
+            time.sleep(0.02)
+        self.assertTrue(self.ended(), "the page should say the program has ended")
+        # Nothing runs any more: the picture stays, and keys do nothing.
+        shown = self.frame()
+        self.key("+")
+        time.sleep(0.3)
+        self.assertEqual(self.frame(), shown)
+
+
+class WebViewerTest(PageTest):
+    def setUp(self):
+        self.start()
+
     def test_page_shows_the_titled_picture_area_and_animates(self):
         self.assertEqual(self.browser.eval("document.getElementById('title').textContent"), TITLE)
         # A document title keeps no runs of spaces: the browser folds them.
@@ -226,16 +254,175 @@ class WebViewerTest(unittest.TestCase):
         self.tap(250, 140)
         self.assert_ended()
 
-    def assert_ended(self):
-        deadline = time.time() + 5
-        while time.time() < deadline and not self.ended():
-            time.sleep(0.02)
-        self.assertTrue(self.ended(), "the page should say the program has ended")
-        # Nothing runs any more: the picture stays, and keys do nothing.
-        shown = self.frame()
-        self.key("+")
-        time.sleep(0.3)
-        self.assertEqual(self.frame(), shown)
+
+
+PHONE = (390, 844, 3, True)
+TABLET = (820, 1180, 2, True)
+DESKTOP = (1280, 800, 1, False)
+COMMANDS = ["+", "-", "/", "*", "Space", ".", "Esc"]
+
+
+class WebDeviceTest(PageTest):
+    """The page on a phone's and a tablet's screen, touch only, and on a desktop's: each test
+    opens it on its own device."""
+
+    def to_css(self, x, y):
+        """Client position, in CSS pixels from the canvas's top-left, of canvas pixel (x, y)."""
+        return x * self.box[2] / 512, y * self.box[3] / 384
+
+    def button(self, label):
+        """The command button `label`'s middle and size, or None when it is not shown."""
+        return self.browser.eval(f"""(() => {{
+            const b = [...document.querySelectorAll('#commands button')].find((b) => b.textContent === {label!r});
+            const r = b.getBoundingClientRect();
+            return b.offsetParent ? [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height] : null;
+        }})()""")
+
+    def press(self, label, wait=True):
+        """A finger's tap on the command button `label`; with `wait` false, goes on without
+        waiting until the page has it."""
+        x, y, _, _ = self.button(label)
+        for kind in ("touchStart", "touchEnd"):
+            points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+            (self.browser.call if wait else self.browser.post)("Input.dispatchTouchEvent", type=kind,
+                                                               touchPoints=points)
+
+    def slow_pace(self):
+        """A pace slow enough to see every pass, set by a drag far below and right of the
+        picture: the canvas keeps the pointer beyond the page's edge."""
+        self.mouse("mouseMoved", 100, 100)
+        self.mouse("mousePressed", 100, 100, 1, 1)
+        self.mouse("mouseMoved", 4500, 4000, 1)
+        self.mouse("mouseReleased", 4500, 4000, 0, 1)
+        time.sleep(0.4)
+
+    def test_a_phone_and_a_tablet_show_the_whole_window_and_a_button_for_every_command(self):
+        for device in (PHONE, TABLET):
+            with self.subTest(device=device):
+                self.start(device)
+                width, scroll_width, height = self.browser.eval(
+                    "[innerWidth, document.documentElement.scrollWidth, innerHeight]")
+                self.assertLessEqual(scroll_width, width, "the page scrolls sideways")
+                left, top, w, h = self.box
+                self.assertGreaterEqual(left, 0)
+                self.assertLessEqual(left + w, width)
+                self.assertLessEqual(top + h, height)
+                self.assertAlmostEqual(w / h, 4 / 3, places=2)
+                if device[0] >= 546:
+                    self.assertEqual([w, h], [512, 384], "where the window fits, it keeps its size")
+                title = self.browser.eval("(() => { const r = document.getElementById('title')"
+                                          ".getBoundingClientRect(); return [r.left, r.right]; })()")
+                self.assertLessEqual(title[1], width)
+                for label in COMMANDS:
+                    b = self.button(label)
+                    self.assertIsNotNone(b, label)
+                    self.assertGreaterEqual(b[3], 44, label)
+                    self.assertLessEqual(b[0] + b[2] / 2, width, label)
+
+    def test_on_a_desktop_no_buttons_and_the_canvas_is_512_by_384(self):
+        self.start(DESKTOP)
+        self.assertEqual(self.box[2:], [512, 384])
+        self.assertIsNone(self.button("+"))
+
+    def test_each_button_acts_as_its_key_and_keeps_the_focus_on_the_picture(self):
+        self.start(PHONE)
+        self.press("Space")
+        stopped = self.still()
+        self.press("*")
+        self.assertEqual(self.still(), (stopped + 1) % 24)
+        self.press("/")
+        self.assertEqual(self.still(), stopped)
+        self.press("/")
+        self.assertEqual(self.still(), (stopped - 1) % 24)
+        self.assertTrue(self.browser.eval("document.activeElement.id === 'picture'"), "a button took the focus")
+        # Space and "." step ahead too once stopped.
+        self.press("Space")
+        self.assertEqual(self.still(), stopped)
+        self.press(".")
+        self.assertEqual(self.still(), (stopped + 1) % 24)
+        self.press("Esc")
+        self.assert_ended()
+
+    def test_runs_started_by_buttons_run_both_ways_and_jump_two_frames_first(self):
+        # From a stop, each run's first pass jumps two frames its way, then one a pass. A tap
+        # reaches the page only between passes (the program holds the page's thread while it
+        # counts a pass's delay) and can take several, so what is judged is every picture the
+        # program put on the canvas, recorded in the page.
+        self.start(PHONE)
+        self.slow_pace()
+        for label, way in (("+", 1), ("-", -1)):
+            with self.subTest(label=label):
+                self.press("Space")
+                stopped = self.still()
+                self.record_puts()
+                self.press(label)
+                time.sleep(1.5)
+                run = steps([stopped] + self.puts())
+                self.assertGreaterEqual(len(run), 3, run)
+                self.assertEqual(run, [2 * way] + [way] * (len(run) - 1))
+        self.press("Space")
+        self.still()
+        self.assertEqual(len(self.watch(0.6)[0]), 1, "the picture should stay on its frame")
+
+    def test_touch_positions_reach_the_program_in_the_canvas_pixels_at_any_size(self):
+        self.start(PHONE)
+        self.assertLess(self.box[2], 512, "the phone's window should be reduced")
+        # What the page queues for the program, looked at on the way.
+        self.browser.eval("""(() => { const q = window.kerrowindInput.queue; window.seen = [];
+            const push = q.push.bind(q); q.push = (e) => { window.seen.push(e.slice()); return push(e); }; })()""")
+        # A tap, then a drag, at whole CSS pixels (where a finger's position lands): each
+        # reaches the program as the canvas pixel under it.
+        to_canvas = lambda x, y: (x * 512 / self.box[2], y * 384 / self.box[3])
+        self.tap(74, 37)
+        deadline = time.time() + 5  # a tap's press comes after the touch has ended
+        while time.time() < deadline and not self.browser.eval("window.seen.some((e) => e[0] === 2)"):
+            time.sleep(0.05)
+        self.touch("touchStart", 222, 150)
+        self.touch("touchMove", 222, 181)
+        self.touch("touchEnd", 222, 181)
+        seen = self.browser.eval("window.seen")
+        moves = [e[1:3] for e in seen if e[0] == 1]
+        presses = [e[1:3] for e in seen if e[0] == 2]
+        self.assertTrue(moves and presses, seen)
+        for got, want in ((presses[0], to_canvas(74, 37)), (moves[0], to_canvas(222, 181))):
+            self.assertAlmostEqual(got[0], want[0], delta=0.01, msg=seen)
+            self.assertAlmostEqual(got[1], want[1], delta=0.01, msg=seen)
+
+    def test_at_the_reduced_size_a_tap_toggles_scrub_mode_and_steps_follow_the_finger(self):
+        self.start(PHONE)
+        self.press("Space")
+        stopped = self.still()
+        x, y = self.to_css(250, 60)
+        self.tap(x, y)
+        self.assertEqual(self.still(), stopped)
+        self.touch("touchStart", x, y)
+        self.touch("touchMove", x, self.to_css(0, 140)[1])
+        self.touch("touchEnd", x, self.to_css(0, 140)[1])
+        self.assertEqual(self.still(), (stopped + 1) % 24)
+        self.touch("touchStart", x, self.to_css(0, 140)[1])
+        self.touch("touchMove", x, self.to_css(0, 90)[1])
+        self.touch("touchEnd", x, self.to_css(0, 90)[1])
+        self.assertEqual(self.still(), stopped)
+
+    def test_start_again_after_quitting_starts_the_program_afresh(self):
+        self.start(PHONE)
+        self.press("Esc")
+        self.assert_ended()
+        self.assertIsNone(self.button("+"), "no commands once the program has ended")
+        again = self.browser.eval("""(() => { const b = document.getElementById('again');
+            const r = b.getBoundingClientRect();
+            return b.offsetParent ? [b.textContent, r.left + r.width / 2, r.top + r.height / 2] : null; })()""")
+        self.assertIsNotNone(again)
+        self.assertEqual(again[0], "Start again")
+        for kind in ("touchStart", "touchEnd"):
+            points = [] if kind == "touchEnd" else [{"x": again[1], "y": again[2]}]
+            self.browser.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+        deadline = time.time() + 20
+        while time.time() < deadline and not self.browser.eval(
+                "typeof Module === 'object' && !!Module.kerrowind && !document.getElementById('status').textContent"):
+            time.sleep(0.05)
+        self.assertTrue(self.keeps_changing(), "the program should run again")
+        self.assertFalse(self.ended())
 
 
 def steps(frames):

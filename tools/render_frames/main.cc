@@ -3,8 +3,8 @@
 //
 //   render_frames FRAMES_DIR SHEET_PNG ICONS_DIR
 //
-// ICONS_DIR receives NxN/kerrowind.png for the desktop's icon theme and kerrowind-64x64.rgba,
-// the raw pixels the window shows as its icon.
+// ICONS_DIR receives NxN/kerrowind.png for the desktop's icon theme (192 and 512 for the web
+// page's manifest) and kerrowind-64x64.rgba, the raw pixels the window shows as its icon.
 //
 // Output is deterministic: each pixel is computed on its own, whatever thread takes its row.
 #include <chrono>
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
 
     const std::string icons = argv[3];
     const render::Image icon = render::RenderIcon(512, threads);
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
         render::Image scaled = render::DownscaleRgba(icon, size);
         std::vector<std::uint8_t> png;
         const std::string dir = icons + "/" + std::to_string(size) + "x" + std::to_string(size);
