@@ -3,9 +3,13 @@
 protocol: the page, its canvas, the animation, keys, the pointer's pace, scrub mode, touch and
 both quits, judged from the canvas's pixels.
 
-Usage: web_e2e_test.py WEB_DIR FRAME_PATCHES_TOOL
+Usage: web_e2e_test.py WEB_DIR FRAME_PATCHES_TOOL [TEST...]
 """
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -425,6 +429,102 @@ class WebDeviceTest(PageTest):
         self.assertFalse(self.ended())
 
 
+class EarlyInputTest(PageTest):
+    def test_a_key_typed_before_the_program_runs_acts_once_it_runs(self):
+        # The program's script is held back on its way (and the service worker, which would
+        # hand it over from its copy, left out): the page has painted, the program not started.
+        b = self.browser
+        b.new_page()
+        b.call("Page.bringToFront")
+        b.call("Network.enable")
+        b.call("Network.setBypassServiceWorker", bypass=True)
+        b.call("Fetch.enable", patterns=[{"urlPattern": "*kerrowind.js"}])
+        b.call("Page.navigate", url=f"http://127.0.0.1:{b.port}/")
+        held = b.wait_event("Fetch.requestPaused")
+        deadline = time.time() + 20
+        while time.time() < deadline and not b.eval(
+                "!!document.getElementById('picture') && new Promise((r) => requestAnimationFrame(() => r(true)))"):
+            time.sleep(0.02)
+        self.assertFalse(b.eval("typeof Module === 'object' && !!Module.kerrowind"), "the program already runs")
+        self.key("Escape")
+        b.call("Fetch.continueRequest", requestId=held["requestId"])
+        b.call("Fetch.disable")
+        self.assert_ended()
+        self.assertGreaterEqual(b.eval("Module.kerrowind.queuedBeforeStart"), 1)
+
+
+class OfflineTest(PageTest):
+    """The page kept by its service worker: each test serves its own copy of the build, and
+    has a browser of its own, so nothing is kept from another test."""
+
+    @classmethod
+    def setUpClass(cls):
+        pass
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="kerrowind-web-")
+        shutil.copytree(WEB_DIR, self.dir, dirs_exist_ok=True)
+        self.browser = cdp.Browser(self.dir)
+        self.addCleanup(lambda: shutil.rmtree(self.dir, ignore_errors=True))
+        self.addCleanup(lambda: self.browser.close())
+
+    def kept(self):
+        """Opens the page, and waits until its service worker has kept everything and serves it."""
+        self.start()
+        self.assertTrue(self.browser.eval("navigator.serviceWorker.ready.then(() => true)"))
+        self.start()  # from now on the page is the worker's
+        self.assertTrue(self.browser.eval("!!navigator.serviceWorker.controller"), "the worker does not serve the page")
+        return self.browser.eval("caches.keys()")
+
+    def test_the_page_is_installable(self):
+        self.kept()
+        self.assertEqual(self.browser.call("Page.getInstallabilityErrors").get("installabilityErrors"), [])
+        icon = self.browser.eval("document.querySelector('link[rel=icon]').href")
+        self.assertEqual(self.browser.eval(f"fetch({icon!r}).then((r) => r.status)"), 200)
+
+    def test_with_no_network_the_page_opens_and_plays_from_the_kept_copy(self):
+        self.assertEqual(len(self.kept()), 1)
+        self.browser.server.terminate()
+        self.browser.server.wait(10)
+        self.browser.call("Network.enable")
+        self.browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                          uploadThroughput=-1)
+        self.browser.call("Page.reload")
+        deadline = time.time() + 20
+        while time.time() < deadline and self.frame() <= 0:
+            time.sleep(0.05)
+        self.assertTrue(self.keeps_changing(), "the program should play offline")
+
+    def test_a_new_build_replaces_the_kept_copy(self):
+        before = self.kept()
+        # A new build: the page changed, and the worker versioned again by the build's step.
+        page = os.path.join(self.dir, "index.html")
+        with open(page) as f:
+            text = f.read()
+        with open(page, "w") as f:
+            f.write(text.replace("</body>", "<p id=\"rebuilt\"></p></body>"))
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        subprocess.run(["cmake", "-DDIR=" + self.dir, "-DTEMPLATE=" + os.path.join(source, "app/web/sw.js.in"),
+                        "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
+        # The browser looks for a new worker on its own schedule (Chromium here did not within
+        # 20 s of a reload); asked now, as it will.
+        self.assertTrue(self.browser.eval(
+            "navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)"))
+        deadline = time.time() + 20
+        while time.time() < deadline and (self.browser.eval("caches.keys()") == before or \
+                                          len(self.browser.eval("caches.keys()")) != 1):
+            time.sleep(0.1)
+        after = self.browser.eval("caches.keys()")
+        self.assertEqual(len(after), 1)
+        self.assertNotEqual(after, before, "the kept copy was not replaced")
+        self.start()
+        self.assertTrue(self.browser.eval("!!document.getElementById('rebuilt')"), "the page is the one kept before")
+
+
 def steps(frames):
     """The step from each frame seen to the next, as -11 to +12 frames."""
     out = []
@@ -447,4 +547,4 @@ def one_jump(steps_seen, start, before, jump, after):
 if __name__ == "__main__":
     WEB_DIR = sys.argv[1]
     PATCHES = cdp.frame_patches(sys.argv[2])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
