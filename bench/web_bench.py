@@ -4,13 +4,18 @@ navigation to frame 0 on the canvas, and the page's own timeline of it (its firs
 program's window filled, frame 0 put on the canvas); the .wasm's size, the page's memory (wasm
 memory and JS heap), passes and pictures a second at the starting pace (beside the native
 count's own rate), the browser's paints a second, and a key's effect on the canvas. Each figure
-from several fresh tabs; medians with min to max. With --against, an earlier build's page is
-served beside this one and their navigations to frame 0 alternate, fresh tab by fresh tab.
+from several fresh tabs; medians with min to max. Then a first visit in a browser that has never
+seen the page (the bytes the server sends, the service worker's keeping included), and frame 0
+with the network off against with it on, the page served by its kept copy. With --against, an
+earlier build's page is served beside this one and their navigations to frame 0 alternate,
+fresh tab by fresh tab.
 
 Usage: web_bench.py WEB_DIR FRAME_PATCHES_TOOL [--runs N] [--native-bench MICRO_BENCH]
                     [--against EARLIER_WEB_DIR]
 """
 import argparse
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -18,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
@@ -46,11 +52,16 @@ TIMELINE = """(() => {
 })()"""
 
 
-def navigate_to_frame0(browser, patches, path):
-    """A fresh tab navigated to `path`: milliseconds from asking for the page to frame 0 on the
-    canvas, looked for from the moment the page is asked for; None if it never shows."""
+def navigate_to_frame0(browser, patches, path, offline=False):
+    """A fresh tab navigated to `path` (with the network off when `offline`): milliseconds from
+    asking for the page to frame 0 on the canvas, looked for from the moment the page is asked
+    for; None if it never shows."""
     browser.new_page()
     browser.call("Page.bringToFront")
+    if offline:
+        browser.call("Network.enable")
+        browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
     start = time.perf_counter()
     browser.post("Page.navigate", url=f"http://127.0.0.1:{browser.port}{path}")
     while time.perf_counter() - start < 10:
@@ -58,6 +69,58 @@ def navigate_to_frame0(browser, patches, path):
             return (time.perf_counter() - start) * 1000
         time.sleep(0.001)
     return None
+
+
+class CountingServer:
+    """A web server for `root` in a thread of this process that counts the bytes it sends."""
+
+    def __init__(self, root):
+        self.sent = 0
+        counter = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def copyfile(self, source, destination):
+                start = source.tell()
+                super().copyfile(source, destination)
+                counter.sent += source.tell() - start
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      functools.partial(Handler, directory=root))
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+def first_visit_and_offline(web_dir, patches, runs):
+    """The bytes a first visit costs, the service worker keeping every file included; then frame 0
+    with the network off and on, alternated, each in a fresh tab served by the kept copy."""
+    server = CountingServer(web_dir)
+    browser = cdp.Browser(web_dir)
+    browser.port = server.port
+    offline, online = [], []
+    try:
+        if navigate_to_frame0(browser, patches, "/") is None:
+            return None, offline, online
+        files = browser.eval("""new Promise((done) => {
+            const look = () => navigator.serviceWorker.ready
+              .then(() => caches.keys()).then((keys) => keys.length ? caches.open(keys[0]).then((c) => c.keys()) : [])
+              .then((kept) => kept.length >= 8 ? done(kept.length) : setTimeout(look, 50));
+            look(); })""")
+        transfer = server.sent if files else None
+        for _ in range(runs):
+            for network in (False, True):
+                ms = navigate_to_frame0(browser, patches, "/", offline=not network)
+                if ms is not None:
+                    (online if network else offline).append(ms)
+        return transfer, offline, online
+    finally:
+        browser.close()
+        server.close()
 
 
 def native_passes(micro_bench):
@@ -143,6 +206,7 @@ def main():
     finally:
         browser.close()
         shutil.rmtree(root)
+    transfer, offline, online = first_visit_and_offline(args.web_dir, patches, runs)
     native = native_passes(args.native_bench)
     wasm_bytes = os.path.getsize(os.path.join(args.web_dir, "kerrowind.wasm"))
     paint_ms = 1000 / statistics.median(paints) if paints else 0
@@ -164,6 +228,15 @@ def main():
         print(f"| navigation to frame 0, this build, alternated | {cell(against['new'], 'ms')} | "
               f"<= 0.6 x the earlier: {ratio:.2f} x, {verdict(ratio <= 0.6)} |")
     print(f"| kerrowind.wasm | {wasm_bytes / 1e6:.2f} MB | <= 0.7 MB: {verdict(wasm_bytes <= 0.7e6)} |")
+    if transfer is None:
+        print("| a first visit, bytes sent, the kept copy included | not measured: the page was not kept | "
+              "<= 0.8 MB: MISSED |")
+    else:
+        print(f"| a first visit, bytes sent, the kept copy included | {transfer / 1e6:.2f} MB | <= 0.8 MB: "
+              f"{verdict(transfer <= 0.8e6)} |")
+    print(f"| navigation to frame 0, network on, from the kept copy | {cell(online, 'ms')} | - |")
+    print(f"| navigation to frame 0, network off, alternated | {cell(offline, 'ms')} | <= the figure with it on: "
+          f"{verdict(offline and online and statistics.median(offline) <= statistics.median(online))} |")
     print(f"| page memory (wasm memory + JS heap) | {cell(memory, 'MB')} | <= 48 MB: "
           f"{verdict(memory and statistics.median(memory) <= 48)} |")
     # The count takes longer in wasm than natively, so this follows the native figure, not a budget.
