@@ -45,11 +45,11 @@ std::optional<Point> FindClientArea(const Pixels& all, int width, int scale) {
     return std::nullopt;
 }
 
-int EnlargedClient::SplitBlocks(int rows) const {
+int EnlargedClient::SplitBlocks() const {
     int split = 0;
-    for (int y = 0; y < rows; ++y) {
+    for (int y = 0; y < 382; ++y) {
         for (int x = 0; x < 508; ++x) {
-            const int x0 = left + (2 + x) * scale, y0 = top + (2 + y) * scale;
+            const int x0 = (2 + x) * scale, y0 = (2 + y) * scale;
             const std::uint32_t p = all[static_cast<std::size_t>(y0) * width + x0];
             bool one = true;
             for (int dy = 0; dy < scale && one; ++dy) {
@@ -65,7 +65,7 @@ int EnlargedClient::Frame(const FrameIdentifier& frames) const {
     Pixels patch;
     for (int y = 0; y < FrameIdentifier::kSize; ++y) {
         for (int x = 0; x < FrameIdentifier::kSize; ++x) {
-            const int px = left + (2 + FrameIdentifier::kX + x) * scale, py = top + (2 + FrameIdentifier::kY + y) * scale;
+            const int px = (2 + FrameIdentifier::kX + x) * scale, py = (2 + FrameIdentifier::kY + y) * scale;
             const std::size_t at = static_cast<std::size_t>(py) * width + px;
             if (at >= all.size()) return -1;
             patch.push_back(all[at]);

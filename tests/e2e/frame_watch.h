@@ -37,17 +37,15 @@ struct Point {
 /// shows.
 std::optional<Point> FindClientArea(const Pixels& all, int width, int scale);
 
-/// A screen image `width` pixels across in which the viewer's client area is enlarged `scale`
-/// times, its top-left at (left, top).
+/// The viewer's client area, `width` pixels across, enlarged `scale` times.
 struct EnlargedClient {
     const Pixels& all;
     int width;
-    int left, top;
     int scale;
 
-    /// How many picture pixels inside the border the window shows (or the first `rows` rows of
-    /// them) are not an exact `scale` x `scale` block of one colour.
-    int SplitBlocks(int rows = 382) const;
+    /// How many picture pixels inside the border the window shows are not an exact `scale` x
+    /// `scale` block of one colour.
+    int SplitBlocks() const;
     /// The frame the picture shows, from one device pixel of each of its pixels, or -1.
     int Frame(const FrameIdentifier& frames) const;
 };

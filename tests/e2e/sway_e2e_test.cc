@@ -112,7 +112,7 @@ class SwayDenseOutputTest : public ::testing::Test {
     }
     int Frame() const {
         const e2e::Pixels client = Picture();
-        return e2e::EnlargedClient{client, 512 * kScale, 0, 0, kScale}.Frame(frames_);
+        return e2e::EnlargedClient{client, 512 * kScale, kScale}.Frame(frames_);
     }
     int FrameOnceStill() {
         e2e::WaitForStill([this] { return Picture(); });
@@ -131,7 +131,7 @@ class SwayDenseOutputTest : public ::testing::Test {
 TEST_F(SwayDenseOutputTest, OnWaylandEveryPicturePixelIsABlockAndHalfPixelMovesUpStepBack) {
     Open(false);
     const e2e::Pixels client = Picture();
-    EXPECT_EQ((e2e::EnlargedClient{client, 512 * kScale, 0, 0, kScale}.SplitBlocks()), 0);
+    EXPECT_EQ((e2e::EnlargedClient{client, 512 * kScale, kScale}.SplitBlocks()), 0);
     const int stopped = Frame();
     ASSERT_GE(stopped, 0) << "the picture is not a frame pixel-doubled";
 

@@ -352,7 +352,7 @@ class DenseDesktopTest : public ViewerTest {
     int Frame() const {
         const int width = kWidth * kScale;
         const Pixels all = x_.Capture(window_, width, kHeight * kScale);
-        return e2e::EnlargedClient{all, width, 0, 0, kScale}.Frame(frames_);
+        return e2e::EnlargedClient{all, width, kScale}.Frame(frames_);
     }
 
     /// Device position (x, y) in the window, for xdotool.
@@ -380,7 +380,7 @@ TEST_F(DenseDesktopTest, TheWindowIsTwiceAsLargeEveryPicturePixelABlockAndThePoi
     EXPECT_EQ(all[200 * width + width - 1], 0xFFFFFFu);
     EXPECT_EQ(all[200 * width + width - 2], 0xFFFFFFu);
     // Every picture pixel an exact 2 x 2 block of one colour, and the picture a frame.
-    EXPECT_EQ((e2e::EnlargedClient{all, width, 0, 0, kScale}.SplitBlocks()), 0);
+    EXPECT_EQ((e2e::EnlargedClient{all, width, kScale}.SplitBlocks()), 0);
     const int stopped = Frame();
     ASSERT_GE(stopped, 0) << "the picture is not a frame pixel-doubled";
 

@@ -143,7 +143,7 @@ class WaylandDenseOutputTest : public WaylandViewerTest {
     }
     int Frame() const {
         const Pixels all = Client();
-        return e2e::EnlargedClient{all, kClientWidth * scale_, 0, 0, scale_}.Frame(frames_);
+        return e2e::EnlargedClient{all, kClientWidth * scale_, scale_}.Frame(frames_);
     }
 
     e2e::FrameIdentifier frames_;
@@ -162,7 +162,7 @@ TEST_F(WaylandDenseOutputTest, EveryPicturePixelIsABlockAndHalfPixelMovesUpStepB
     EXPECT_EQ(all[1 * width + 1], 0x808080u);
     EXPECT_EQ(all[2 * width + 2], 0x404040u);
     EXPECT_EQ(all[3 * width + 3], 0x404040u);
-    EXPECT_EQ((e2e::EnlargedClient{all, width, 0, 0, scale_}.SplitBlocks()), 0);
+    EXPECT_EQ((e2e::EnlargedClient{all, width, scale_}.SplitBlocks()), 0);
     const int stopped = Frame();
     ASSERT_GE(stopped, 0) << "the picture is not a frame pixel-doubled";
 
