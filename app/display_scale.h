@@ -1,82 +1,114 @@
 // The desktop's scale: how many device pixels stand for one of the window's pixels on a dense
-// screen, and a picture enlarged by it. The window keeps its visual size at every scale and
-// every picture pixel becomes an exact square block, so the picture stays crisp whatever the
-// display does with it; pointer positions are divided by the scale before they become picture
-// units, so they mean the same at every scale.
+// screen, and the picture drawn at it. The window keeps its visual size at every scale: its
+// client area is round(512 s) x round(384 s) device pixels, the border is drawn at that scale,
+// and the picture fills the picture area's visible inside. At whole scales every picture pixel is
+// an exact s x s block; at fractional ones each device pixel shows the picture's average over
+// the part of it that the device pixel covers, so a picture pixel keeps its colour wherever it
+// covers a device pixel whole and only the device pixels across its edges mix two (no row or
+// column is doubled, which would make the turning assembly shimmer). Pointer positions are
+// divided by the scale before they become picture units, so they mean the same at every scale.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <vector>
 
+#include "app/picture_area.h"
 #include "frames/picture.h"
 
 namespace kerrowind {
 
-/// The program's own setting for the scale, beside the desktop's.
+/// The program's own setting for the scale on X, beside the desktop's.
 inline constexpr char kScaleSetting[] = "KERROWIND_SCALE";
-/// The largest scale the setting takes.
-inline constexpr int kLargestScaleSetting = 3;
+/// The range the setting takes.
+inline constexpr double kSmallestScaleSetting = 1.0;
+inline constexpr double kLargestScaleSetting = 3.0;
+/// The largest scale followed from a desktop; one that asks for more gets this (the picture is
+/// then enlarged by the display as well).
+inline constexpr double kLargestScale = 8.0;
 
-/// The whole scale a desktop's dots per inch ask for, 96 being 100 %: the nearest whole scale,
-/// a half rounded up (144 dpi, 150 %, is 2), never below 1. Unknown (0 or less) is 1.
-constexpr int ScaleForDpi(double dpi) {
-    if (!(dpi > 0)) return 1;
-    return std::max(1, static_cast<int>(dpi / 96.0 + 0.5));
+/// The scale a desktop's dots per inch ask for, 96 being 100 %: exactly dpi / 96 (120 dpi is
+/// 1.25), never below 1 (the picture is never shown smaller than its pixels) nor above
+/// kLargestScale. Unknown (0 or less, or not a number) is 1.
+double ScaleForDpi(double dpi);
+
+/// The value of KERROWIND_SCALE, a decimal number from 1 to 3 ("1.25", "2"); 0 when it is not
+/// set or empty; -1 when it names no scale.
+double ScaleSettingValue(const char* value);
+
+/// True at a whole scale, where the picture is enlarged by blocks.
+inline bool IsWholeScale(double scale) { return scale == std::floor(scale); }
+
+/// A length of `window_pixels` window pixels in device pixels, rounded to the nearest.
+inline int DevicePixels(double window_pixels, double scale) {
+    return static_cast<int>(std::lround(window_pixels * scale));
 }
 
-/// The value of KERROWIND_SCALE: 1 to 3; 0 when it is not set or empty; -1 when it names no
-/// scale.
-constexpr int ScaleSettingValue(const char* value) {
-    if (!value || !*value) return 0;
-    const std::string_view text(value);
-    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kLargestScaleSetting) return -1;
-    return text[0] - '0';
+/// The client area's size in device pixels.
+inline int DeviceClientWidth(double scale) { return DevicePixels(picture_area::kClientWidth, scale); }
+inline int DeviceClientHeight(double scale) { return DevicePixels(picture_area::kClientHeight, scale); }
+
+/// A rectangle of window pixels in device pixels: its edges each go to the nearest device pixel,
+/// so rectangles that meet in window pixels meet on the screen too.
+inline picture_area::FilledRect ToDevice(const picture_area::FilledRect& r, double scale) {
+    const int x0 = DevicePixels(r.x, scale), y0 = DevicePixels(r.y, scale);
+    return {x0, y0, DevicePixels(r.x + r.width, scale) - x0, DevicePixels(r.y + r.height, scale) - y0, r.rgb};
 }
+
+/// The background (face and sunken border) at `scale`, as rectangles of device pixels cut to
+/// the client area, in painting order.
+std::vector<picture_area::FilledRect> DeviceBackground(double scale);
 
 /// Copies the left `width` x `height` pixels of `picture` from row `first_row` on to `out` (rows
 /// `out_stride` words apart), each as a `scale` x `scale` block of the same colour (at scale 1,
 /// as they are).
-inline void EnlargeInto(const Picture& picture, int width, int height, int scale, std::uint32_t* out,
-                        int out_stride, int first_row = 0) {
-    const std::uint32_t* first = picture.pixels.data() + static_cast<std::ptrdiff_t>(first_row) * picture.width;
-#if defined(__SSE2__)
-    // At 2, the common dense screen, each pair of picture pixels becomes two rows of four
-    // written past the cache: the enlarged picture is four times the picture, it goes to the
-    // display server rather than back to us, and a store that first reads its line in costs
-    // twice the traffic (measured: the presenting pass's own share a third of the plain loop's).
-    if (scale == 2 && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 && (out_stride & 3) == 0) {
-        for (int y = 0; y < height; ++y) {
-            std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * 2 * out_stride;
-            std::uint32_t* below = row + out_stride;
-            const std::uint32_t* from = first + static_cast<std::ptrdiff_t>(y) * picture.width;
-            int x = 0;
-            for (; x + 2 <= width; x += 2) {
-                const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + x));
-                const __m128i four = _mm_unpacklo_epi32(two, two);
-                _mm_stream_si128(reinterpret_cast<__m128i*>(row + 2 * x), four);
-                _mm_stream_si128(reinterpret_cast<__m128i*>(below + 2 * x), four);
-            }
-            for (; x < width; ++x) row[2 * x] = row[2 * x + 1] = below[2 * x] = below[2 * x + 1] = from[x];
-        }
-        // Every store done before the server is told to read them.
-        _mm_sfence();
-        return;
+void EnlargeInto(const Picture& picture, int width, int height, int scale, std::uint32_t* out, int out_stride,
+                 int first_row = 0);
+
+/// Draws the part of a picture that the picture area's inside shows, at one scale: the tables
+/// of which picture pixels each device pixel takes from, made once for the scale, and the
+/// drawing itself, SIMD where the machine has it.
+class PictureScaler {
+  public:
+    /// For the left `width` x `height` picture pixels (both at least 2) at `scale` (at least 1).
+    PictureScaler(double scale, int width, int height);
+    /// For what the picture area shows of a frame: its inside's visible 508 x 382.
+    explicit PictureScaler(double scale)
+        : PictureScaler(scale, picture_area::kVisibleInsideWidth, picture_area::kVisibleInsideHeight) {}
+
+    double scale() const { return scale_; }
+    /// Where the drawn picture goes in the client area, in device pixels, and its size.
+    int left() const { return left_; }
+    int top() const { return top_; }
+    int width() const { return static_cast<int>(columns_.size()); }
+    int height() const { return static_cast<int>(rows_.size()); }
+
+    /// Draws device rows `first_row` to `first_row + rows - 1` of the scaled picture into
+    /// `out`, whose row 0 takes `first_row`, rows `out_stride` words apart. At a whole scale
+    /// `first_row` is a multiple of it. `picture` is at least the size the scaler was made for.
+    void Draw(const Picture& picture, std::uint32_t* out, int out_stride, int first_row, int rows) const;
+    /// Draws the whole scaled picture.
+    void Draw(const Picture& picture, std::uint32_t* out, int out_stride) const {
+        Draw(picture, out, out_stride, 0, height());
     }
-#endif
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * scale * out_stride;
-        const std::uint32_t* from = first + static_cast<std::ptrdiff_t>(y) * picture.width;
-        if (scale == 1) {
-            std::copy_n(from, width, row);
-            continue;
-        }
-        for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, from[x]);
-        for (int copy = 1; copy < scale; ++copy) std::copy_n(row, width * scale, row + copy * out_stride);
-    }
-}
+
+  private:
+    /// A device pixel takes picture pixel `index` and the one after it, the latter by
+    /// `weight` 256ths.
+    struct Tap {
+        int index;
+        std::uint16_t weight;
+    };
+    static std::vector<Tap> Taps(double scale, int first_device, int device_count, int count);
+
+    double scale_;
+    int whole_;  // the scale when it is whole, else 0
+    int source_width_, source_height_;
+    int left_, top_;
+    std::vector<Tap> columns_, rows_;
+    std::vector<std::uint16_t> column_weights_;  // per device column: 256 - w four times, w four times
+    mutable std::vector<std::uint32_t> mixed_;   // a row mixed from two picture rows
+};
 
 }  // namespace kerrowind

@@ -26,12 +26,12 @@ class X11Input {
     void Translate(const XEvent& event, std::vector<InputEvent>* out);
 
     /// Positions come in device pixels, `scale` to each of the window's pixels.
-    explicit X11Input(int scale = 1) : scale_(scale) {}
+    explicit X11Input(double scale = 1) : scale_(scale) {}
 
   private:
-    double Unscaled(int device_pixels) const { return device_pixels / static_cast<double>(scale_); }
+    double Unscaled(int device_pixels) const { return device_pixels / scale_; }
 
-    int scale_;
+    double scale_;
     PointerInput pointer_;
 };
 

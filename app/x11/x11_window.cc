@@ -69,9 +69,9 @@ double DesktopDpi(Display* display) {
 
 std::unique_ptr<X11Window> X11Window::Open(std::string* err) {
     const char* setting = std::getenv(kScaleSetting);
-    const int set_scale = ScaleSettingValue(setting);
+    const double set_scale = ScaleSettingValue(setting);
     if (set_scale < 0) {
-        *err = std::string(kScaleSetting) + "=" + setting + " names no scale (it takes 1, 2 or 3)";
+        *err = std::string(kScaleSetting) + "=" + setting + " names no scale (it takes a number from 1 to 3, such as 1.5)";
         return nullptr;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -81,7 +81,7 @@ std::unique_ptr<X11Window> X11Window::Open(std::string* err) {
         return nullptr;
     }
     if (!previous_handler) previous_handler = XSetErrorHandler(OnXError);
-    const int scale = set_scale > 0 ? set_scale : ScaleForDpi(DesktopDpi(display));
+    const double scale = set_scale > 0 ? set_scale : ScaleForDpi(DesktopDpi(display));
     std::unique_ptr<X11Window> self(new X11Window(display, scale));
     if (!self->Create(err)) return nullptr;
     return self;
@@ -112,7 +112,7 @@ bool X11Window::Create(std::string* err) {
                             ButtonReleaseMask | EnterWindowMask;
     // At the origin without a position hint: the window manager places it as it places any
     // new window.
-    window_ = XCreateWindow(display_, root, 0, 0, pa::kClientWidth * scale_, pa::kClientHeight * scale_, 0, depth_,
+    window_ = XCreateWindow(display_, root, 0, 0, DeviceClientWidth(scaler_.scale()), DeviceClientHeight(scaler_.scale()), 0, depth_,
                             InputOutput, visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
                             &attributes);
     SetProperties();
@@ -147,8 +147,8 @@ void X11Window::SetProperties() {
     // Not resizable: the client size is both the least and the most the window may have.
     XSizeHints size{};
     size.flags = PMinSize | PMaxSize;
-    size.min_width = size.max_width = pa::kClientWidth * scale_;
-    size.min_height = size.max_height = pa::kClientHeight * scale_;
+    size.min_width = size.max_width = DeviceClientWidth(scaler_.scale());
+    size.min_height = size.max_height = DeviceClientHeight(scaler_.scale());
     XSetWMNormalHints(display_, window_, &size);
 
     // The picture area takes every key, so the window manager is asked to give it focus.
@@ -194,10 +194,9 @@ X11Window::~X11Window() {
 }
 
 void X11Window::PaintBackground() {
-    for (const pa::FilledRect& r : pa::kBackground) {
+    for (const pa::FilledRect& r : background_) {
         XSetForeground(display_, gc_, r.rgb);
-        XFillRectangle(display_, window_, gc_, r.x * scale_, r.y * scale_, static_cast<unsigned>(r.width * scale_),
-                       static_cast<unsigned>(r.height * scale_));
+        XFillRectangle(display_, window_, gc_, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
     }
 }
 
@@ -223,29 +222,26 @@ void X11Window::AskRefreshRate() {
 }
 
 void X11Window::Draw(const Picture& picture) {
-    // Unscaled at the inside's top-left, clipped to what the window shows of the inside; at a
-    // larger scale every picture pixel a square block.
-    const int width = std::min(picture.width, pa::kVisibleInsideWidth);
-    const int height = std::min(picture.height, pa::kVisibleInsideHeight);
-    const int s = scale_;
+    // At the inside's top-left, clipped to what the window shows of the inside; at a larger
+    // scale every picture pixel a square block, or smoothly resampled at a fractional one.
+    const int width = scaler_.width(), height = scaler_.height();
     if (shared_) {
-        EnlargeInto(picture, width, height, s, reinterpret_cast<std::uint32_t*>(shared_->data),
-                    shared_->bytes_per_line / 4);
-        XShmPutImage(display_, window_, gc_, shared_, 0, 0, pa::kInsideLeft * s, pa::kInsideTop * s,
-                     static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), False);
-    } else if (s == 1) {
+        scaler_.Draw(picture, reinterpret_cast<std::uint32_t*>(shared_->data), shared_->bytes_per_line / 4);
+        XShmPutImage(display_, window_, gc_, shared_, 0, 0, scaler_.left(), scaler_.top(),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+    } else if (scaler_.scale() == 1) {
         // Frame 0 (and every picture where no memory is shared) straight from the picture.
         PutImage(picture.pixels.data(), picture.width, picture.height, width, height, 0);
     } else {
-        // Or enlarged a band of rows at a time, through one small buffer: memory the program
-        // has not touched yet costs more to come by than the enlarging itself (a whole
-        // enlarged frame 0 made it 20 ms later).
-        constexpr int kBandRows = 16;
-        enlarged_.resize(static_cast<std::size_t>(width) * s * kBandRows * s);
-        for (int row = 0; row < height; row += kBandRows) {
-            const int rows = std::min(kBandRows, height - row);
-            EnlargeInto(picture, width, rows, s, enlarged_.data(), width * s, row);
-            PutImage(enlarged_.data(), width * s, rows * s, width * s, rows * s, row * s);
+        // Or drawn a band of rows at a time, through one small buffer: memory the program
+        // has not touched yet costs more to come by than the drawing itself (a whole enlarged
+        // frame 0 made it 20 ms later). A band is whole picture rows at a whole scale.
+        const int band_rows = 16 * std::max(1, static_cast<int>(scaler_.scale()));
+        enlarged_.resize(static_cast<std::size_t>(width) * band_rows);
+        for (int row = 0; row < height; row += band_rows) {
+            const int rows = std::min(band_rows, height - row);
+            scaler_.Draw(picture, enlarged_.data(), width, row, rows);
+            PutImage(enlarged_.data(), width, rows, width, rows, row);
         }
     }
     // The picture is on screen before the delay is counted, and the shared image is free to
@@ -271,7 +267,7 @@ void X11Window::PutImage(std::uint32_t* pixels, int image_width, int image_heigh
     image.green_mask = visual_->green_mask;
     image.blue_mask = visual_->blue_mask;
     XInitImage(&image);
-    XPutImage(display_, window_, gc_, &image, 0, 0, pa::kInsideLeft * scale_, pa::kInsideTop * scale_ + y,
+    XPutImage(display_, window_, gc_, &image, 0, 0, scaler_.left(), scaler_.top() + y,
               static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
@@ -279,7 +275,8 @@ void X11Window::StartSharedMemory() {
     shared_memory_tried_ = true;
     if (!XShmQueryExtension(display_)) return;
     XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
-                                    &segment_, pa::kVisibleInsideWidth * scale_, pa::kVisibleInsideHeight * scale_);
+                                    &segment_, static_cast<unsigned>(scaler_.width()),
+                                    static_cast<unsigned>(scaler_.height()));
     if (!image) return;
     auto give_up = [&] {
         image->data = nullptr;

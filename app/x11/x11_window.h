@@ -3,8 +3,9 @@
 // copy on each side and no socket traffic. Displays without shared memory (remote ones) get
 // plain XPutImage throughout. Pictures go at the display's pace: at most one per refresh (the
 // output's rate by RandR, or 60 Hz), always the newest, a slow pass's at once. On a desktop
-// set to a larger scale (Xft.dpi, or KERROWIND_SCALE) the window is drawn that many times larger,
-// each picture pixel a square block, and pointer positions are scaled back.
+// set to a larger scale (Xft.dpi / 96, or KERROWIND_SCALE) the window is drawn that many times
+// larger, each picture pixel a square block at a whole scale and the picture smoothly resampled
+// at a fractional one, and pointer positions are scaled back.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
 #include "app/x11/x11_input.h"
@@ -44,7 +46,8 @@ class X11Window final : public ViewerWindow {
     void PresentEveryPass() { pacer_.PresentEveryPass(); }
 
   private:
-    X11Window(Display* display, int scale) : display_(display), scale_(scale), input_(scale) {}
+    X11Window(Display* display, double scale)
+        : display_(display), scaler_(scale), background_(DeviceBackground(scale)), input_(scale) {}
     bool Create(std::string* err);
     void SetProperties();
     /// The face and the sunken border.
@@ -62,7 +65,9 @@ class X11Window final : public ViewerWindow {
     void AskRefreshRate();
 
     Display* display_;
-    int scale_;
+    /// The picture and the background at the desktop's scale.
+    PictureScaler scaler_;
+    std::vector<picture_area::FilledRect> background_;
     Visual* visual_ = nullptr;
     int depth_ = 0;
     Colormap colormap_ = 0;  // only when the default visual would not do
@@ -76,7 +81,7 @@ class X11Window final : public ViewerWindow {
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server
-    std::vector<std::uint32_t> enlarged_;  // a band of a picture enlarged, where no image is shared
+    std::vector<std::uint32_t> enlarged_;  // a band of a picture scaled, where no image is shared
     bool focus_asked_ = false;
 
     X11Input input_;

@@ -2,6 +2,7 @@
 #include "frame_watch.h"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "frames/frame_store.h"
@@ -24,6 +25,25 @@ int FrameIdentifier::Which(const Pixels& patch) const {
             }
         }
         if (same) return f;
+    }
+    return -1;
+}
+
+int FrameIdentifier::WhichAgrees(const std::function<std::optional<std::uint32_t>(int x, int y)>& pixel_at) const {
+    if (!frames_.ok()) return -1;
+    for (int f = 0; f < kerrowind::kFrameCount; ++f) {
+        const kerrowind::Picture& frame = frames_.pictures()[f];
+        bool same = true;
+        int compared = 0;
+        for (int y = 0; y < kSize && same; ++y) {
+            for (int x = 0; x < kSize && same; ++x) {
+                if (const auto shown = pixel_at(kX + x, kY + y)) {
+                    same = (*shown & 0xFFFFFF) == (frame.pixels[(kY + y) * frame.width + kX + x] & 0xFFFFFF);
+                    ++compared;
+                }
+            }
+        }
+        if (same && compared > 0) return f;
     }
     return -1;
 }
@@ -72,6 +92,42 @@ int EnlargedClient::Frame(const FrameIdentifier& frames) const {
         }
     }
     return frames.Which(patch);
+}
+
+int ResampledClient::Frame(const FrameIdentifier& frames) const {
+    const int height = static_cast<int>(all.size()) / width;
+    return frames.WhichAgrees([&](int x, int y) -> std::optional<std::uint32_t> {
+        // The first device pixel that starts inside the picture pixel, if it also ends there.
+        const int dx = static_cast<int>(std::ceil((2 + x) * scale - 1e-9));
+        const int dy = static_cast<int>(std::ceil((2 + y) * scale - 1e-9));
+        if (dx + 1 > (3 + x) * scale + 1e-9 || dy + 1 > (3 + y) * scale + 1e-9) return std::nullopt;
+        if (dx >= width || dy >= height) return std::nullopt;
+        return all[static_cast<std::size_t>(dy) * width + dx];
+    });
+}
+
+double ResampledClient::CopiedShare(bool columns) const {
+    // Inside the picture, a device pixel clear of the border on every side.
+    const int height = static_cast<int>(all.size()) / width;
+    const int x0 = static_cast<int>(std::ceil(2 * scale)) + 1, x1 = static_cast<int>(std::floor(510 * scale)) - 2;
+    const int y0 = x0, y1 = std::min(height, static_cast<int>(std::floor(384 * scale))) - 2;
+    auto at = [&](int line, int i) {
+        return columns ? all[static_cast<std::size_t>(i) * width + line] : all[static_cast<std::size_t>(line) * width + i];
+    };
+    const int first = columns ? x0 : y0, last = columns ? x1 : y1;
+    const int from = columns ? y0 : x0, to = columns ? y1 : x1;
+    int pairs = 0, copies = 0;
+    for (int line = first; line < last; ++line) {
+        bool flat = true, copy = true;
+        for (int i = from; i < to; ++i) {
+            flat = flat && at(line, i) == at(line, from);
+            copy = copy && at(line, i) == at(line + 1, i);
+        }
+        if (flat) continue;
+        ++pairs;
+        copies += copy;
+    }
+    return pairs ? static_cast<double>(copies) / pairs : 0;
 }
 
 Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const std::function<void()>& action,

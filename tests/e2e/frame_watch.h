@@ -2,6 +2,7 @@
 // the frames seen in turn while the viewer plays, one entry per pass that reached the screen.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ class FrameIdentifier {
     FrameIdentifier();
     /// The frame whose patch `patch` is exactly, or -1 (nothing decoded, or a picture half drawn).
     int Which(const Pixels& patch) const;
+    /// The frame whose patch agrees with every pixel `pixel_at` tells (given frame pixel x, y
+    /// of the patch, it gives the colour the screen shows there, or nothing where the screen
+    /// shows no pixel of that frame pixel alone), or -1.
+    int WhichAgrees(const std::function<std::optional<std::uint32_t>(int x, int y)>& pixel_at) const;
 
   private:
     kerrowind::FrameSet frames_;
@@ -48,6 +53,22 @@ struct EnlargedClient {
     int SplitBlocks() const;
     /// The frame the picture shows, from one device pixel of each of its pixels, or -1.
     int Frame(const FrameIdentifier& frames) const;
+};
+
+/// The viewer's client area, `width` device pixels across, at a fractional `scale`: the
+/// picture resampled, so a frame is told only from the device pixels that lie wholly inside one
+/// picture pixel.
+struct ResampledClient {
+    const Pixels& all;
+    int width;
+    double scale;
+
+    /// The frame the picture shows, or -1.
+    int Frame(const FrameIdentifier& frames) const;
+    /// The share of adjacent device rows (`columns` false) or columns inside the picture that
+    /// are exact copies of each other, rows or columns of one colour aside: 0 when every
+    /// picture row is resampled smoothly, about a third at 1.5 by nearest neighbour.
+    double CopiedShare(bool columns) const;
 };
 
 /// What Watch saw: the frames in the order they appeared, each change once, and how many of

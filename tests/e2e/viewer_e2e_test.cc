@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "frame_watch.h"
@@ -49,7 +50,9 @@ class ViewerTest : public ::testing::Test {
         }
         // Another program's setting for its own window layer, as a games player may have it,
         // changes nothing.
-        ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name(), {"SDL_VIDEODRIVER=wayland"}));
+        std::vector<std::string> environment = environment_;
+        environment.push_back("SDL_VIDEODRIVER=wayland");
+        ASSERT_TRUE(viewer_.Start(e2e::ViewerCommand(), x_.name(), environment));
         // Wine's first window on a new display can take a while.
         window_ = x_.WaitForWindow(kTitle, e2e::UnderWine().empty() ? 30000 : 120000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
@@ -107,6 +110,7 @@ class ViewerTest : public ::testing::Test {
 
     std::string screen_ = "1024x768x24";
     std::string resources_;  // the X resources (RESOURCE_MANAGER) the viewer starts with
+    std::vector<std::string> environment_;  // settings the viewer starts with
     e2e::XServer x_;
     e2e::Process viewer_;
     Window window_ = 0;
@@ -414,6 +418,110 @@ TEST_F(DenseDesktopTest, TheWindowIsTwiceAsLargeEveryPicturePixelABlockAndThePoi
     EXPECT_TRUE(EndsCleanly());
 }
 
+/// A desktop at a fractional scale, told by its X resources or by the program's own setting.
+struct FractionalDesktop {
+    const char* name;
+    double scale;
+    const char* resources;
+    const char* setting;
+};
+
+void PrintTo(const FractionalDesktop& desktop, std::ostream* os) { *os << desktop.name; }
+
+class FractionalDesktopTest : public ViewerTest, public ::testing::WithParamInterface<FractionalDesktop> {
+  protected:
+    FractionalDesktopTest() {
+        screen_ = "2048x1536x24";
+        resources_ = GetParam().resources;
+        if (*GetParam().setting) environment_.push_back(GetParam().setting);
+        width_ = static_cast<int>(std::lround(kWidth * GetParam().scale));
+        height_ = static_cast<int>(std::lround(kHeight * GetParam().scale));
+    }
+
+    void SetUp() override {
+        if (!e2e::UnderWine().empty()) GTEST_SKIP() << "the X desktop's scale is the X11 layer's: " << e2e::UnderWine();
+        ViewerTest::SetUp();
+    }
+
+    Pixels All() const { return x_.Capture(window_, width_, height_); }
+    int Frame() const {
+        const Pixels all = All();
+        return e2e::ResampledClient{all, width_, GetParam().scale}.Frame(frames_);
+    }
+    Pixels WaitForStillAll() {
+        auto still = e2e::WaitForStill([this] { return All(); });
+        if (!still) ADD_FAILURE() << "the picture never came to rest";
+        return still.value_or(Pixels{});
+    }
+    bool MoveTo(int x, int y) { return Do({"mousemove", "--window", Id(), std::to_string(x), std::to_string(y)}); }
+
+    int width_ = 0, height_ = 0;
+    e2e::FrameIdentifier frames_;
+};
+
+TEST_P(FractionalDesktopTest, TheWindowHasTheScalesSizeThePictureIsSmoothAndThePointerMapsBack) {
+    const double scale = GetParam().scale;
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_.display(), window_, &attrs));
+    EXPECT_EQ(attrs.width, width_);
+    EXPECT_EQ(attrs.height, height_);
+
+    ASSERT_TRUE(Do({"key", "space"}));
+    const Pixels all = WaitForStillAll();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(width_ * height_));
+    // The sunken border at the scale: its outer line at the edge, its inner line where the
+    // inside begins, the light right edge at the client's right.
+    EXPECT_EQ(all[0], 0x808080u);
+    const int inside = static_cast<int>(std::lround(2 * scale));
+    EXPECT_EQ(all[(inside - 1) * width_ + inside - 1], 0x404040u);
+    EXPECT_EQ(all[200 * width_ + width_ - 1], 0xFFFFFFu);
+    // Resampled smoothly: no device row or column a copy of its neighbour (nearest neighbour
+    // doubles a third of them at 1.5), and the picture a frame.
+    const e2e::ResampledClient client{all, width_, scale};
+    EXPECT_LT(client.CopiedShare(false), 0.01);
+    EXPECT_LT(client.CopiedShare(true), 0.01);
+    const int stopped = client.Frame(frames_);
+    ASSERT_GE(stopped, 0) << "the picture is not a frame resampled";
+
+    // Keys act.
+    ASSERT_TRUE(Do({"key", "asterisk"}));
+    WaitForStillAll();
+    EXPECT_EQ(Frame(), (stopped + 1) % 24);
+    ASSERT_TRUE(Do({"key", "slash"}));
+    WaitForStillAll();
+    EXPECT_EQ(Frame(), stopped);
+
+    // Scrub mode from a click at the picture's middle; its first move steps ahead, then each
+    // move up by one device pixel is a step back.
+    const int middle_x = width_ / 2, y = height_ * 3 / 8;
+    ASSERT_TRUE(MoveTo(middle_x, y));
+    ASSERT_TRUE(Do({"click", "1"}));
+    WaitForStillAll();
+    EXPECT_EQ(Frame(), stopped);
+    ASSERT_TRUE(MoveTo(middle_x, y + 1));
+    WaitForStillAll();
+    const int scrubbed = Frame();
+    EXPECT_EQ(scrubbed, (stopped + 1) % 24);
+    for (int up = 1; up <= 6; ++up) {
+        SCOPED_TRACE(up);
+        ASSERT_TRUE(MoveTo(middle_x, y + 1 - up));
+        WaitForStillAll();
+        EXPECT_EQ(Frame(), (scrubbed - up + 48) % 24);
+    }
+    // A click leaves scrub mode (stopped, as it was entered), a double-click quits.
+    ASSERT_TRUE(Do({"click", "1"}));
+    e2e::SleepMs(600);  // past the double-click time
+    ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FractionalDesktopTest,
+                         ::testing::Values(FractionalDesktop{"XftDpi144", 1.5, "Xft.dpi:\t144\n", ""},
+                                           FractionalDesktop{"Setting1_5", 1.5, "", "KERROWIND_SCALE=1.5"},
+                                           FractionalDesktop{"XftDpi120", 1.25, "Xft.dpi:\t120\n", ""},
+                                           FractionalDesktop{"XftDpi168", 1.75, "Xft.dpi:\t168\n", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
@@ -440,7 +548,7 @@ TEST(StartupTest, WhenNoLayerCanStartItSaysWhyInOneLineAndFails) {
          {"-u DISPLAY", "DISPLAY=:4093", "-u DISPLAY WAYLAND_DISPLAY=kerrowind-none",
           "-u DISPLAY KERROWIND_WINDOW_LAYER=x11", "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=x11",
           "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp",
-          "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=sdl", "-u DISPLAY SDL_VIDEODRIVER=x11", "DISPLAY=:4093 KERROWIND_SCALE=4",
+          "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=sdl", "-u DISPLAY SDL_VIDEODRIVER=x11", "DISPLAY=:4093 KERROWIND_SCALE=4", "DISPLAY=:4093 KERROWIND_SCALE=0.5",
           "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp"}) {
         SCOPED_TRACE(environment);
         auto [code, output] = RunViewer(environment);
