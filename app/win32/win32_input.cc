@@ -6,12 +6,15 @@ namespace {
 
 constexpr WPARAM kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
 
-/// The client position a mouse message carries, signed: left of or above the window while
-/// the pointer is captured gives negative values.
-int X(LPARAM lparam) { return static_cast<short>(LOWORD(lparam)); }
-int Y(LPARAM lparam) { return static_cast<short>(HIWORD(lparam)); }
+/// The client position a mouse message carries, in device pixels, signed: left of or above
+/// the window while the pointer is captured gives negative values.
+int DeviceX(LPARAM lparam) { return static_cast<short>(LOWORD(lparam)); }
+int DeviceY(LPARAM lparam) { return static_cast<short>(HIWORD(lparam)); }
 
 }  // namespace
+
+double Win32Input::X(LPARAM lparam) const { return DeviceX(lparam) / scale_; }
+double Win32Input::Y(LPARAM lparam) const { return DeviceY(lparam) / scale_; }
 
 Win32Input::Capture Win32Input::Translate(UINT message, WPARAM wparam, LPARAM lparam,
                                           std::vector<InputEvent>* out) {

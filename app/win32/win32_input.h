@@ -27,7 +27,16 @@ class Win32Input {
     /// Another window took the pointer: moves outside no longer arrive.
     void LostCapture() { captured_ = false; }
 
+    /// Positions come in device pixels, `scale` to each of the window's pixels (the window's
+    /// DPI over 96).
+    void SetScale(double scale) { scale_ = scale; }
+
   private:
+    /// A message's client position in window pixels.
+    double X(LPARAM lparam) const;
+    double Y(LPARAM lparam) const;
+
+    double scale_ = 1;
     PointerInput pointer_;
     bool captured_ = false;
 };

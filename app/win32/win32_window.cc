@@ -12,6 +12,9 @@ namespace pa = picture_area;
 constexpr char kClassName[] = "kerrowind";
 /// A fixed single border with a title bar, close and minimise: no maximise, no sizing.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+#ifndef WM_DPICHANGED
+constexpr UINT WM_DPICHANGED = 0x02E0;
+#endif
 /// The icon's resource number in kerrowind.rc.
 constexpr int kIconResource = 1;
 
@@ -33,27 +36,68 @@ HICON LoadIconSized(HINSTANCE instance, int width_metric, int height_metric) {
                                          GetSystemMetrics(width_metric), GetSystemMetrics(height_metric), 0));
 }
 
+// The calls for the scale of each monitor came with Windows 10 (1607); where they are missing
+// the system's DPI serves every window.
+using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <typename Call>
+Call User32Call(const char* name) {
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+/// The system's DPI, which a window has until Windows says its monitor has another.
+UINT SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+/// The DPI `window` is drawn at.
+UINT WindowDpi(HWND window) {
+    static const auto get_dpi_for_window = User32Call<GetDpiForWindowCall>("GetDpiForWindow");
+    const UINT dpi = get_dpi_for_window ? get_dpi_for_window(window) : 0;
+    return dpi ? dpi : SystemDpi();
+}
+
+/// The window's outer size for a client area of one frame at `dpi`: the system's title bar
+/// and frame at that DPI around it.
+SIZE OuterSize(UINT dpi) {
+    static const auto adjust_for_dpi = User32Call<AdjustWindowRectExForDpiCall>("AdjustWindowRectExForDpi");
+    const double scale = ScaleForWindowDpi(dpi);
+    RECT outer{0, 0, DeviceClientWidth(scale), DeviceClientHeight(scale)};
+    if (!adjust_for_dpi || !adjust_for_dpi(&outer, kStyle, FALSE, 0, dpi)) AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 }  // namespace
 
-void DrawPicture(HDC dc, const Picture& picture) {
+void ClientPainter::DrawPicture(HDC dc, const Picture& picture) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;  // top-down, as the pixels lie
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const int width = std::min(picture.width, pa::kVisibleInsideWidth);
-    const int height = std::min(picture.height, pa::kVisibleInsideHeight);
+    const int width = scaler_.width(), height = scaler_.height();
+    const std::uint32_t* pixels = picture.pixels.data();
+    int source_width = picture.width, source_height = picture.height;
+    if (scale() != 1) {
+        scaled_.resize(static_cast<std::size_t>(width) * height);
+        scaler_.Draw(picture, scaled_.data(), width);
+        pixels = scaled_.data();
+        source_width = width, source_height = height;
+    }
+    info.bmiHeader.biWidth = source_width;
+    info.bmiHeader.biHeight = -source_height;  // top-down, as the pixels lie
     // The source's y counts from the DIB's bottom edge even in a top-down DIB: the top rows
-    // begin (picture height - rows shown) up from it.
-    SetDIBitsToDevice(dc, pa::kInsideLeft, pa::kInsideTop, static_cast<DWORD>(width), static_cast<DWORD>(height),
-                      0, picture.height - height, 0, static_cast<UINT>(picture.height), picture.pixels.data(), &info,
-                      DIB_RGB_COLORS);
+    // begin (its height - rows shown) up from it.
+    SetDIBitsToDevice(dc, scaler_.left(), scaler_.top(), static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
+                      source_height - height, 0, static_cast<UINT>(source_height), pixels, &info, DIB_RGB_COLORS);
 }
 
-void PaintClientArea(HDC dc, const Picture* picture) {
-    for (const pa::FilledRect& r : pa::kBackground) {
+void ClientPainter::PaintClientArea(HDC dc, const Picture* picture) {
+    for (const pa::FilledRect& r : background_) {
         HBRUSH brush = CreateSolidBrush(RGB(r.rgb >> 16, (r.rgb >> 8) & 0xFF, r.rgb & 0xFF));
         const RECT rect{r.x, r.y, r.x + r.width, r.y + r.height};
         FillRect(dc, &rect, brush);
@@ -61,6 +105,8 @@ void PaintClientArea(HDC dc, const Picture* picture) {
     }
     if (picture) DrawPicture(dc, *picture);
 }
+
+double ScaleForWindowDpi(UINT dpi) { return ScaleForDpi(static_cast<double>(dpi)); }
 
 std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -80,17 +126,24 @@ std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
         return nullptr;
     }
 
-    // The outer size that gives a client area of exactly one frame.
-    RECT outer{0, 0, pa::kClientWidth, pa::kClientHeight};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+    // The outer size that gives a client area of exactly one frame at the system's scale; a
+    // window that opens on a monitor of another scale is made that one's size before it shows.
+    const UINT system_dpi = SystemDpi();
+    const SIZE outer = OuterSize(system_dpi);
     std::unique_ptr<Win32Window> self(new Win32Window());
     // An ANSI window: WM_CHAR carries each character's ANSI code.
-    CreateWindowExA(0, kClassName, kWindowTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                    outer.bottom - outer.top, nullptr, nullptr, instance, self.get());
+    CreateWindowExA(0, kClassName, kWindowTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr,
+                    nullptr, instance, self.get());
     if (!self->window_) {
         *err = "cannot create the window: " + LastError();
         return nullptr;
     }
+    const UINT dpi = WindowDpi(self->window_);
+    if (dpi != system_dpi) {
+        const SIZE size = OuterSize(dpi);
+        SetWindowPos(self->window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    self->FollowDpi(dpi);
     self->dc_ = GetDC(self->window_);
     // The display's refresh rate; 0 and 1 mean the hardware's default, which is not told.
     if (const int hz = GetDeviceCaps(self->dc_, VREFRESH); hz > 1) self->pacer_.SetRefreshMs(1000.0 / hz);
@@ -122,12 +175,21 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
             BeginPaint(window_, &paint);
-            PaintClientArea(paint.hdc, Picture1.current);
+            painter_.PaintClientArea(paint.hdc, Picture1.current);
             EndPaint(window_, &paint);
             return 0;
         }
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT paints every pixel
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale, or the scale changed: the size Windows
+            // suggests for the new DPI, and everything drawn at it.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            FollowDpi(HIWORD(wparam));
+            return 0;
+        }
         case WM_CLOSE:
             // The close button, Alt+F4 or the taskbar: the program ends like a quit command,
             // after the input that came before it.
@@ -170,13 +232,21 @@ void Win32Window::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
     // A picture held back is replaced by a later pass's before the screen could show it.
     if (!pacer_.PictureGoesNow(picture, MonotonicMs())) return;
-    DrawPicture(dc_, picture);
+    painter_.DrawPicture(dc_, picture);
     // Wine hands what was drawn to the X server only when the program next looks at its
     // messages; a look that removes nothing does it now (on Windows it costs next to
     // nothing). It removes and dispatches no posted message, so input still waits for the
     // pump; whatever it delivers to the window procedure is only queued.
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+void Win32Window::FollowDpi(UINT dpi) {
+    const double scale = ScaleForWindowDpi(dpi);
+    if (scale == painter_.scale()) return;
+    painter_ = ClientPainter(scale);
+    input_.SetScale(scale);
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
 bool Win32Window::DispatchPending(PlaybackState& state) {

@@ -1,7 +1,9 @@
 // The window layer on Win32 and GDI, for Windows: a fixed window whose client area is the
 // picture area, each picture drawn straight from its decoded frame (the frames' 0x00RRGGBB
 // words are what a 32-bit DIB holds), at most one a refresh of the display, and the
-// platform's own input.
+// platform's own input. The program follows each monitor's scale itself (it declares itself
+// aware of it per monitor): the client area is the window's size at the window's DPI, the
+// picture drawn at that scale, so Windows never stretches the finished window.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
 #include "app/win32/win32_input.h"
@@ -17,12 +20,28 @@
 
 namespace kerrowind {
 
-/// Paints the whole client area into `dc`: the face and the sunken border, then `picture`
-/// when there is one.
-void PaintClientArea(HDC dc, const Picture* picture);
+/// Draws the client area at one scale (device pixels per window pixel).
+class ClientPainter {
+  public:
+    explicit ClientPainter(double scale = 1)
+        : scaler_(scale), background_(DeviceBackground(scale)) {}
 
-/// Puts `picture` unscaled at the picture area's inside, clipped to what the window shows.
-void DrawPicture(HDC dc, const Picture& picture);
+    double scale() const { return scaler_.scale(); }
+    /// Paints the whole client area into `dc`: the face and the sunken border, then `picture`
+    /// when there is one.
+    void PaintClientArea(HDC dc, const Picture* picture);
+    /// Puts `picture` at the picture area's inside, clipped to what the window shows: unscaled
+    /// at scale 1, else drawn at the scale first.
+    void DrawPicture(HDC dc, const Picture& picture);
+
+  private:
+    PictureScaler scaler_;
+    std::vector<picture_area::FilledRect> background_;
+    std::vector<std::uint32_t> scaled_;  // the picture at the scale
+};
+
+/// The scale a DPI asks for, 96 being 1.
+double ScaleForWindowDpi(UINT dpi);
 
 class Win32Window final : public ViewerWindow {
   public:
@@ -37,6 +56,8 @@ class Win32Window final : public ViewerWindow {
     bool PumpEvents(PlaybackState& state) override;
 
     HWND handle() const { return window_; }
+    /// Device pixels per window pixel.
+    double scale() const { return painter_.scale(); }
 
   private:
     Win32Window() = default;
@@ -44,10 +65,13 @@ class Win32Window final : public ViewerWindow {
     LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
     /// Hands the input events queued so far to their handlers; false once the program ends.
     bool DispatchPending(PlaybackState& state);
+    /// Draws at the scale of `dpi` from now on.
+    void FollowDpi(UINT dpi);
 
     HWND window_ = nullptr;
     HDC dc_ = nullptr;  // the window's own device context (CS_OWNDC), kept for its life
     picture_area::PictureArea Picture1;
+    ClientPainter painter_;
     PresentPacer pacer_;
     Win32Input input_;
     /// Input from the window procedure, which may also run outside the pump (for messages

@@ -26,11 +26,11 @@ struct Pattern {
 /// A client-sized 32-bit bitmap to paint into, read back as 0xRRGGBB.
 class Canvas {
   public:
-    Canvas() {
+    explicit Canvas(int width = pa::kClientWidth, int height = pa::kClientHeight) : width_(width) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = pa::kClientWidth;
-        info.bmiHeader.biHeight = -pa::kClientHeight;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
@@ -38,7 +38,7 @@ class Canvas {
         bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
         previous_ = SelectObject(dc_, bitmap_);
         // Anything left unpainted shows as a colour no painting uses.
-        std::fill(bits_, bits_ + pa::kClientWidth * pa::kClientHeight, 0x00ABCDEFu);
+        std::fill(bits_, bits_ + width * height, 0x00ABCDEFu);
     }
     ~Canvas() {
         SelectObject(dc_, previous_);
@@ -48,10 +48,11 @@ class Canvas {
     HDC dc() const { return dc_; }
     std::uint32_t Pixel(int x, int y) const {
         GdiFlush();
-        return bits_[y * pa::kClientWidth + x] & 0xFFFFFFu;
+        return bits_[y * width_ + x] & 0xFFFFFFu;
     }
 
   private:
+    int width_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
@@ -60,7 +61,7 @@ class Canvas {
 
 TEST(Win32DrawingTest, SunkenBorderAndOnlyBackgroundBeforeTheFirstPicture) {
     Canvas canvas;
-    PaintClientArea(canvas.dc(), nullptr);
+    ClientPainter().PaintClientArea(canvas.dc(), nullptr);
     struct Probe {
         const char* name;
         int x, y;
@@ -86,7 +87,7 @@ TEST(Win32DrawingTest, SunkenBorderAndOnlyBackgroundBeforeTheFirstPicture) {
 TEST(Win32DrawingTest, PictureIsDrawnUnscaledAtTheInsideAndClipped) {
     Canvas canvas;
     const Pattern pattern;
-    PaintClientArea(canvas.dc(), &pattern.picture);
+    ClientPainter().PaintClientArea(canvas.dc(), &pattern.picture);
     for (int y = 0; y < pa::kVisibleInsideHeight; ++y) {
         for (int x = 0; x < pa::kVisibleInsideWidth; ++x) {
             ASSERT_EQ(canvas.Pixel(x + 2, y + 2), pattern.pixels[y * kFrameWidth + x]) << x << "," << y;
@@ -97,6 +98,36 @@ TEST(Win32DrawingTest, PictureIsDrawnUnscaledAtTheInsideAndClipped) {
     EXPECT_EQ(canvas.Pixel(511, 100), pa::kHighlight);
     EXPECT_EQ(canvas.Pixel(1, 100), pa::kDarkShadow);
     EXPECT_EQ(canvas.Pixel(100, 1), pa::kDarkShadow);
+}
+
+TEST(Win32DrawingTest, AtADenserScaleTheBorderAndThePictureAreDrawnAtIt) {
+    const Pattern pattern;
+    {
+        SCOPED_TRACE("200 %: every picture pixel a 2 x 2 block");
+        Canvas canvas(1024, 768);
+        ClientPainter(2).PaintClientArea(canvas.dc(), &pattern.picture);
+        EXPECT_EQ(canvas.Pixel(1, 100), pa::kShadow);
+        EXPECT_EQ(canvas.Pixel(3, 100), pa::kDarkShadow);
+        EXPECT_EQ(canvas.Pixel(1022, 100), pa::kHighlight);
+        for (int y = 0; y < pa::kVisibleInsideHeight; y += 7) {
+            for (int x = 0; x < pa::kVisibleInsideWidth; ++x) {
+                const std::uint32_t want = pattern.pixels[y * kFrameWidth + x];
+                for (int d = 0; d < 4; ++d) ASSERT_EQ(canvas.Pixel(4 + 2 * x + d % 2, 4 + 2 * y + d / 2), want) << x << "," << y;
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("150 %: the picture resampled, a picture pixel whole where a device pixel lies in it alone");
+        Canvas canvas(768, 576);
+        ClientPainter(1.5).PaintClientArea(canvas.dc(), &pattern.picture);
+        EXPECT_EQ(canvas.Pixel(0, 100), pa::kShadow);
+        EXPECT_EQ(canvas.Pixel(2, 100), pa::kDarkShadow);
+        EXPECT_EQ(canvas.Pixel(767, 100), pa::kHighlight);
+        // Device pixel 3 + 3k starts picture pixel 2k (window pixel 2 + 2k at 1.5) and lies in it.
+        for (int k = 0; k < 190; k += 3) EXPECT_EQ(canvas.Pixel(3 + 3 * k, 3 + 3 * k), pattern.pixels[2 * k * kFrameWidth + 2 * k]);
+        EXPECT_EQ(canvas.Pixel(99, 575), pattern.pixels[381 * kFrameWidth + 64]);  // the last row shown
+        EXPECT_NE(canvas.Pixel(4, 4), canvas.Pixel(3, 3));  // the one between mixes two
+    }
 }
 
 class Win32WindowTest : public ::testing::Test {
@@ -169,6 +200,43 @@ TEST_F(Win32WindowTest, ClosingTheWindowEndsThePumpAfterEarlierInput) {
     EXPECT_FALSE(window_->PumpEvents(state));
     EXPECT_EQ(state.n, -2);
     EXPECT_TRUE(IsWindow(window_->handle()));  // closing asks; the program ends it
+}
+
+TEST_F(Win32WindowTest, ADpiChangeTakesTheSuggestedRectangleAndDrawsAndReadsThePointerAtTheNewScale) {
+    // The window moved to a monitor at 150 %: Windows suggests its rectangle there.
+    RECT before;
+    ASSERT_TRUE(GetWindowRect(window_->handle(), &before));
+    RECT suggested{0, 0, 768, 576};
+    AdjustWindowRectEx(&suggested, GetWindowLongA(window_->handle(), GWL_STYLE), FALSE, 0);
+    OffsetRect(&suggested, before.left + 10 - suggested.left, before.top + 10 - suggested.top);
+    SendMessageA(window_->handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT now, client;
+    ASSERT_TRUE(GetWindowRect(window_->handle(), &now));
+    EXPECT_TRUE(EqualRect(&now, &suggested));
+    ASSERT_TRUE(GetClientRect(window_->handle(), &client));
+    EXPECT_EQ(client.right, 768);
+    EXPECT_EQ(client.bottom, 576);
+    EXPECT_EQ(window_->scale(), 1.5);
+
+    // The picture follows: read back from the window, a picture pixel lying alone under a
+    // device pixel shows as it is.
+    const Pattern pattern;
+    window_->SetCurrentPicture(pattern.picture);
+    Canvas canvas(768, 576);
+    HDC window_dc = GetDC(window_->handle());
+    BitBlt(canvas.dc(), 0, 0, 768, 576, window_dc, 0, 0, SRCCOPY);
+    ReleaseDC(window_->handle(), window_dc);
+    EXPECT_EQ(canvas.Pixel(0, 100), pa::kShadow);
+    EXPECT_EQ(canvas.Pixel(3 + 3 * 50, 3 + 3 * 40), pattern.pixels[80 * kFrameWidth + 100]);
+
+    // Pointer positions come in device pixels and are scaled back: client (303, 153) is
+    // window pixel (202, 102), picture units (200 * 512 / 508, 100 * 384 / 764).
+    PlaybackState state;
+    Post(WM_MOUSEMOVE, 0, MAKELPARAM(303, 153));
+    EXPECT_TRUE(window_->PumpEvents(state));
+    const PointerMove units = pa::ToPictureUnits(202, 102);
+    ASSERT_TRUE(std::holds_alternative<float>(state.k));
+    EXPECT_EQ(std::get<float>(state.k), units.x * 50.0f * units.y);
 }
 
 }  // namespace

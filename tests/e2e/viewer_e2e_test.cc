@@ -48,6 +48,7 @@ class ViewerTest : public ::testing::Test {
                             static_cast<int>(resources_.size()));
             XSync(d, False);
         }
+        BeforeViewerStarts();
         // Another program's setting for its own window layer, as a games player may have it,
         // changes nothing.
         std::vector<std::string> environment = environment_;
@@ -57,6 +58,9 @@ class ViewerTest : public ::testing::Test {
         window_ = x_.WaitForWindow(kTitle, e2e::UnderWine().empty() ? 30000 : 120000);
         ASSERT_NE(window_, 0u) << "no window titled \"" << kTitle << "\"";
     }
+
+    /// What a test sets up on its display before the viewer starts.
+    virtual void BeforeViewerStarts() {}
 
     /// Until the window has the keyboard: under a window manager (wine's case) it gets it a
     /// moment after it shows.
@@ -418,19 +422,22 @@ TEST_F(DenseDesktopTest, TheWindowIsTwiceAsLargeEveryPicturePixelABlockAndThePoi
     EXPECT_TRUE(EndsCleanly());
 }
 
-/// A desktop at a fractional scale, told by its X resources or by the program's own setting.
-struct FractionalDesktop {
+/// A desktop at a scale, told by its X resources, by the program's own setting, or (for the
+/// Windows build under wine) by the system's DPI in the registry, which wine reports to every
+/// program.
+struct ScaledDesktop {
     const char* name;
     double scale;
     const char* resources;
     const char* setting;
+    int log_pixels;  // the Windows system DPI; 0 for the X11 layer
 };
 
-void PrintTo(const FractionalDesktop& desktop, std::ostream* os) { *os << desktop.name; }
+void PrintTo(const ScaledDesktop& desktop, std::ostream* os) { *os << desktop.name; }
 
-class FractionalDesktopTest : public ViewerTest, public ::testing::WithParamInterface<FractionalDesktop> {
+class ScaledDesktopTest : public ViewerTest, public ::testing::WithParamInterface<ScaledDesktop> {
   protected:
-    FractionalDesktopTest() {
+    ScaledDesktopTest() {
         screen_ = "2048x1536x24";
         resources_ = GetParam().resources;
         if (*GetParam().setting) environment_.push_back(GetParam().setting);
@@ -439,13 +446,40 @@ class FractionalDesktopTest : public ViewerTest, public ::testing::WithParamInte
     }
 
     void SetUp() override {
-        if (!e2e::UnderWine().empty()) GTEST_SKIP() << "the X desktop's scale is the X11 layer's: " << e2e::UnderWine();
+        const bool under_wine = !e2e::UnderWine().empty();
+        if (under_wine != (GetParam().log_pixels != 0)) {
+            GTEST_SKIP() << (under_wine ? "the X desktop's scale is the X11 layer's" : "the system DPI is Windows'");
+        }
         ViewerTest::SetUp();
     }
 
+    void BeforeViewerStarts() override {
+        if (GetParam().log_pixels) {
+            EXPECT_TRUE(SetLogPixels(GetParam().log_pixels));
+        }
+    }
+
+    void TearDown() override {
+        if (GetParam().log_pixels && !e2e::UnderWine().empty()) {
+            viewer_.Stop();  // the viewer gone before the setting goes back
+            SetLogPixels(96);
+        }
+    }
+
+    /// Sets the system DPI in the wine prefix the viewer runs in. On the test's display: a
+    /// wine server started without one would serve the viewer's window without one.
+    bool SetLogPixels(int dpi) const {
+        const std::string command = "DISPLAY=" + x_.name() + " " + e2e::ViewerCommand()[0] +
+                                    " reg add \"HKCU\\Control Panel\\Desktop\" /v LogPixels /t REG_DWORD /d " +
+                                    std::to_string(dpi) + " /f >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    bool Whole() const { return GetParam().scale == std::floor(GetParam().scale); }
     Pixels All() const { return x_.Capture(window_, width_, height_); }
     int Frame() const {
         const Pixels all = All();
+        if (Whole()) return e2e::EnlargedClient{all, width_, static_cast<int>(GetParam().scale)}.Frame(frames_);
         return e2e::ResampledClient{all, width_, GetParam().scale}.Frame(frames_);
     }
     Pixels WaitForStillAll() {
@@ -459,7 +493,7 @@ class FractionalDesktopTest : public ViewerTest, public ::testing::WithParamInte
     e2e::FrameIdentifier frames_;
 };
 
-TEST_P(FractionalDesktopTest, TheWindowHasTheScalesSizeThePictureIsSmoothAndThePointerMapsBack) {
+TEST_P(ScaledDesktopTest, TheWindowHasTheScalesSizeThePictureIsSharpOrSmoothAndThePointerMapsBack) {
     const double scale = GetParam().scale;
     XWindowAttributes attrs;
     ASSERT_TRUE(XGetWindowAttributes(x_.display(), window_, &attrs));
@@ -475,13 +509,18 @@ TEST_P(FractionalDesktopTest, TheWindowHasTheScalesSizeThePictureIsSmoothAndTheP
     const int inside = static_cast<int>(std::lround(2 * scale));
     EXPECT_EQ(all[(inside - 1) * width_ + inside - 1], 0x404040u);
     EXPECT_EQ(all[200 * width_ + width_ - 1], 0xFFFFFFu);
-    // Resampled smoothly: no device row or column a copy of its neighbour (nearest neighbour
-    // doubles a third of them at 1.5), and the picture a frame.
-    const e2e::ResampledClient client{all, width_, scale};
-    EXPECT_LT(client.CopiedShare(false), 0.01);
-    EXPECT_LT(client.CopiedShare(true), 0.01);
-    const int stopped = client.Frame(frames_);
-    ASSERT_GE(stopped, 0) << "the picture is not a frame resampled";
+    if (Whole()) {
+        // Every picture pixel an exact block.
+        EXPECT_EQ((e2e::EnlargedClient{all, width_, static_cast<int>(scale)}.SplitBlocks()), 0);
+    } else {
+        // Resampled smoothly: no device row or column a copy of its neighbour (nearest
+        // neighbour doubles a third of them at 1.5).
+        const e2e::ResampledClient client{all, width_, scale};
+        EXPECT_LT(client.CopiedShare(false), 0.01);
+        EXPECT_LT(client.CopiedShare(true), 0.01);
+    }
+    const int stopped = Frame();
+    ASSERT_GE(stopped, 0) << "the picture is not a frame at the scale";
 
     // Keys act.
     ASSERT_TRUE(Do({"key", "asterisk"}));
@@ -515,11 +554,15 @@ TEST_P(FractionalDesktopTest, TheWindowHasTheScalesSizeThePictureIsSmoothAndTheP
     EXPECT_TRUE(EndsCleanly());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, FractionalDesktopTest,
-                         ::testing::Values(FractionalDesktop{"XftDpi144", 1.5, "Xft.dpi:\t144\n", ""},
-                                           FractionalDesktop{"Setting1_5", 1.5, "", "KERROWIND_SCALE=1.5"},
-                                           FractionalDesktop{"XftDpi120", 1.25, "Xft.dpi:\t120\n", ""},
-                                           FractionalDesktop{"XftDpi168", 1.75, "Xft.dpi:\t168\n", ""}),
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledDesktopTest,
+                         ::testing::Values(ScaledDesktop{"XftDpi144", 1.5, "Xft.dpi:\t144\n", "", 0},
+                                           ScaledDesktop{"Setting1_5", 1.5, "", "KERROWIND_SCALE=1.5", 0},
+                                           ScaledDesktop{"XftDpi120", 1.25, "Xft.dpi:\t120\n", "", 0},
+                                           ScaledDesktop{"XftDpi168", 1.75, "Xft.dpi:\t168\n", "", 0},
+                                           ScaledDesktop{"WindowsDpi96", 1, "", "", 96},
+                                           ScaledDesktop{"WindowsDpi120", 1.25, "", "", 120},
+                                           ScaledDesktop{"WindowsDpi144", 1.5, "", "", 144},
+                                           ScaledDesktop{"WindowsDpi192", 2, "", "", 192}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -141,7 +141,9 @@ bool Process::WaitForExit(int timeout_ms, int* status) {
     return false;
 }
 
-Process::~Process() {
+Process::~Process() { Stop(); }
+
+void Process::Stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         if (!WaitForExit(2000, nullptr)) {

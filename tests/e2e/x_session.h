@@ -30,6 +30,8 @@ class Process {
     /// Waits up to `timeout_ms` for the process to end; fills `status` (as waitpid) if it did.
     bool WaitForExit(int timeout_ms, int* status);
     bool running() const { return pid_ > 0; }
+    /// Ends the process if it still runs: asked first, then killed.
+    void Stop();
     /// Forgets a process the caller has reaped itself.
     void Forget() { pid_ = -1; }
 
