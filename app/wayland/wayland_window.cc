@@ -4,13 +4,14 @@
 // compositor has asked for the next frame (its frame callback), or at once for a pass that may
 // be slow; quick passes in between only replace the picture that will go next.
 //
-// On a dense screen the buffers follow the scale of the outputs the window is on: the client
-// area at that many device pixels per window pixel, every picture pixel an exact square block,
-// so the picture stays crisp whatever filter the compositor would enlarge a smaller buffer
-// with. Sizes the compositor is told and positions it sends stay in window pixels.
+// On a dense screen the buffers follow the scale: the compositor's preferred one where it tells
+// fractional scales (the buffers then a viewport's source, shown at the window's size), else the
+// whole scale of the outputs the window is on. The client area is drawn at that many device
+// pixels per window pixel, every picture pixel an exact square block at a whole scale and the
+// picture resampled once at a fractional one, so the compositor never has to scale it (with
+// smoothing that blurs, or by nearest neighbour that doubles rows). Sizes the compositor is told
+// and positions it sends stay in window pixels.
 #include "app/wayland/wayland_window.h"
-
-#include "app/display_scale.h"
 
 #include <libdecor.h>
 #include <sys/mman.h>
@@ -18,8 +19,12 @@
 #include <unistd.h>
 #include <wayland-cursor.h>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,13 +35,13 @@ namespace {
 
 namespace pa = picture_area;
 
-/// The largest scale followed; a compositor that reports more gets this (the picture is then
-/// enlarged by the compositor as well).
-constexpr int kLargestScale = 8;
+/// Fractional scales come as 120ths.
+constexpr double kScaleDenominator = 120.0;
 
-constexpr int BufferWidth(int scale) { return pa::kClientWidth * scale; }
-constexpr std::size_t BufferBytes(int scale) {
-    return static_cast<std::size_t>(BufferWidth(scale)) * 4 * pa::kClientHeight * scale;
+int BufferWidth(double scale) { return DeviceClientWidth(scale); }
+int BufferHeight(double scale) { return DeviceClientHeight(scale); }
+std::size_t BufferBytes(double scale) {
+    return static_cast<std::size_t>(BufferWidth(scale)) * 4 * static_cast<std::size_t>(BufferHeight(scale));
 }
 
 std::uint64_t NowMs() {
@@ -78,11 +83,11 @@ libdecor_interface decor_interface = [] {
     std::_Exit(1);
 }
 
-void FillRect(std::uint32_t* pixels, int scale, const pa::FilledRect& r) {
-    const int width = BufferWidth(scale);
-    const int x0 = r.x * scale, x1 = std::min(r.x + r.width, pa::kClientWidth) * scale;
-    const int y0 = r.y * scale, y1 = std::min(r.y + r.height, pa::kClientHeight) * scale;
-    for (int y = y0; y < y1; ++y) std::fill(pixels + y * width + x0, pixels + y * width + x1, r.rgb);
+/// Fills a rectangle of device pixels in a buffer `width` pixels wide.
+void FillRect(std::uint32_t* pixels, int width, const pa::FilledRect& r) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        std::fill(pixels + y * width + r.x, pixels + y * width + r.x + r.width, r.rgb);
+    }
 }
 
 }  // namespace
@@ -116,6 +121,12 @@ bool WaylandWindow::Create(std::string* err) {
     surface_ = wl_compositor_create_surface(compositor_);
     static const wl_surface_listener surface_listener{OnSurfaceEnter, OnSurfaceLeave};
     wl_surface_add_listener(surface_, &surface_listener, this);
+    if (fractional_manager_ && viewporter_) {
+        static const wp_fractional_scale_v1_listener fractional_listener{OnPreferredScale};
+        fractional_scale_ = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager_, surface_);
+        wp_fractional_scale_v1_add_listener(fractional_scale_, &fractional_listener, this);
+        viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+    }
 
     decor_ = libdecor_new(display_, &decor_interface);
     if (!decor_) {
@@ -151,9 +162,17 @@ bool WaylandWindow::Create(std::string* err) {
         return false;
     }
     wl_display_flush(display_);
-    // While the compositor answers with the first configure. The outputs' scales came in
-    // with libdecor's start.
+    // Where the compositor tells its preferred scale, it does so by its first configure (it
+    // places the window first): the buffers are made then, once. Elsewhere they are made while
+    // the compositor answers with the first configure; the outputs' scales came in with
+    // libdecor's start.
+    if (Viewported()) return true;
+    return MakeBuffersAtWantedScale(err);
+}
+
+bool WaylandWindow::MakeBuffersAtWantedScale(std::string* err) {
     scale_ = WantedScale();
+    scaler_ = PictureScaler(scale_);
     return CreateBuffers(err);
 }
 
@@ -180,11 +199,10 @@ bool WaylandWindow::CreateBuffers(std::string* err) {
         // XRGB8888 words are the frames' 0x00RRGGBB words, so pictures are copied, not converted.
         b = Buffer{};
         b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * buffer_bytes), BufferWidth(scale_),
-                                             pa::kClientHeight * scale_, BufferWidth(scale_) * 4,
-                                             WL_SHM_FORMAT_XRGB8888);
+                                             BufferHeight(scale_), BufferWidth(scale_) * 4, WL_SHM_FORMAT_XRGB8888);
         b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * buffer_bytes);
         wl_buffer_add_listener(b.buffer, &buffer_listener, this);
-        for (const pa::FilledRect& r : pa::kBackground) FillRect(b.pixels, scale_, r);
+        for (const pa::FilledRect& r : DeviceBackground(scale_)) FillRect(b.pixels, BufferWidth(scale_), r);
     }
     wl_shm_pool_destroy(pool);  // the buffers keep the memory
     close(fd);
@@ -203,26 +221,29 @@ void WaylandWindow::DestroyBuffers() {
     pool_bytes_ = 0;
 }
 
-int WaylandWindow::WantedScale() const {
+double WaylandWindow::WantedScale() const {
+    if (Viewported() && preferred_scale_ > 0) return std::clamp(preferred_scale_, 1.0, kLargestScale);
     int wanted = 0;
     for (const Output& o : outputs_) {
         const bool on_it = std::find(entered_.begin(), entered_.end(), o.output) != entered_.end();
         if (on_it || entered_.empty()) wanted = std::max(wanted, o.scale);
     }
-    return std::clamp(wanted, 1, kLargestScale);
+    return std::clamp(static_cast<double>(wanted), 1.0, kLargestScale);
 }
 
 void WaylandWindow::FollowScale() {
-    const int wanted = WantedScale();
+    const double wanted = WantedScale();
     if (wanted == scale_ || !pool_memory_) return;  // before the buffers are made, they are made at it
-    const int before = scale_;
+    const double before = scale_;
     DestroyBuffers();
     scale_ = wanted;
+    scaler_ = PictureScaler(scale_);
     std::string err;
     if (!CreateBuffers(&err)) {
         // Memory for the larger buffers is not to be had: the window stays at the scale it had,
-        // enlarged by the compositor.
+        // scaled by the compositor.
         scale_ = before;
+        scaler_ = PictureScaler(scale_);
         if (!CreateBuffers(&err)) {
             std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
             std::_Exit(1);
@@ -233,6 +254,10 @@ void WaylandWindow::FollowScale() {
 
 WaylandWindow::~WaylandWindow() {
     if (frame_callback_) wl_callback_destroy(frame_callback_);
+    if (viewport_) wp_viewport_destroy(viewport_);
+    if (fractional_scale_) wp_fractional_scale_v1_destroy(fractional_scale_);
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
+    if (fractional_manager_) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
     if (frame_) libdecor_frame_unref(frame_);
     if (decor_) libdecor_unref(decor_);
     DestroyBuffers();
@@ -274,18 +299,20 @@ void WaylandWindow::Present() {
     present_waiting_ = false;
     const Picture* picture = Picture1.current;
     if (picture && free->shows != picture) {
-        // At the inside's top-left, clipped to what the window shows of the inside, every
-        // picture pixel a block of the scale.
-        const int width = std::min(picture->width, pa::kVisibleInsideWidth);
-        const int height = std::min(picture->height, pa::kVisibleInsideHeight);
+        // At the inside's top-left, clipped to what the window shows of the inside, at the scale.
         const int stride = BufferWidth(scale_);
-        EnlargeInto(*picture, width, height, scale_,
-                    free->pixels + static_cast<std::ptrdiff_t>(pa::kInsideTop * scale_) * stride + pa::kInsideLeft * scale_,
-                    stride);
+        scaler_.Draw(*picture, free->pixels + static_cast<std::ptrdiff_t>(scaler_.top()) * stride + scaler_.left(),
+                     stride);
         free->shows = picture;
     }
     if (!buffer_scale_sent_) {
-        wl_surface_set_buffer_scale(surface_, scale_);
+        // A viewport shows a buffer of any size at the window's; otherwise the buffer is the
+        // window's size times a whole scale.
+        if (Viewported()) {
+            wp_viewport_set_destination(viewport_, pa::kClientWidth, pa::kClientHeight);
+        } else {
+            wl_surface_set_buffer_scale(surface_, static_cast<std::int32_t>(scale_));
+        }
         buffer_scale_sent_ = true;
     }
     wl_surface_attach(surface_, free->buffer, 0, 0);
@@ -340,6 +367,11 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
         o.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
         wl_output_add_listener(o.output, &output_listener, self);
         self->outputs_.push_back(o);
+    } else if (which == wp_fractional_scale_manager_v1_interface.name) {
+        self->fractional_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+    } else if (which == wp_viewporter_interface.name) {
+        self->viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (which == wl_seat_interface.name && !self->seat_) {
         // The first seat, also when it appears after start-up.
         static const wl_seat_listener seat_listener{OnSeatCapabilities, OnSeatName};
@@ -376,6 +408,11 @@ void WaylandWindow::OnOutputDone(void* data, wl_output*) {
 
 void WaylandWindow::OnSurfaceEnter(void* data, wl_surface*, wl_output* output) {
     auto* self = static_cast<WaylandWindow*>(data);
+    // The compositor may name an output as another part of the program bound it (libdecor
+    // binds its own): only ours tell a scale.
+    if (std::none_of(self->outputs_.begin(), self->outputs_.end(), [&](const Output& o) { return o.output == output; })) {
+        return;
+    }
     if (std::find(self->entered_.begin(), self->entered_.end(), output) == self->entered_.end()) {
         self->entered_.push_back(output);
     }
@@ -385,6 +422,12 @@ void WaylandWindow::OnSurfaceEnter(void* data, wl_surface*, wl_output* output) {
 void WaylandWindow::OnSurfaceLeave(void* data, wl_surface*, wl_output* output) {
     auto* self = static_cast<WaylandWindow*>(data);
     std::erase(self->entered_, output);
+    self->FollowScale();
+}
+
+void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale_120) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->preferred_scale_ = scale_120 / kScaleDenominator;
     self->FollowScale();
 }
 
@@ -455,6 +498,13 @@ void WaylandWindow::OnConfigure(libdecor_frame* frame, libdecor_configuration* c
     libdecor_frame_commit(frame, state, configuration);
     libdecor_state_free(state);
     self->configured_ = true;
+    if (!self->pool_memory_) {
+        std::string err;
+        if (!self->MakeBuffersAtWantedScale(&err)) {
+            std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
+            std::_Exit(1);
+        }
+    }
     self->Present();
 }
 
@@ -475,14 +525,15 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
         if (!self->pointer_over_window_) return;  // the title bar is libdecor's
         // The theme is loaded when first needed: loading it reads every cursor it has, which
         // took longer than decoding all the frames.
-        if (self->cursor_theme_ && self->cursor_scale_ != self->scale_) {
+        const int cursor_scale = static_cast<int>(std::ceil(self->scale_));
+        if (self->cursor_theme_ && self->cursor_scale_ != cursor_scale) {
             wl_cursor_theme_destroy(self->cursor_theme_);
             self->cursor_theme_ = nullptr;
         }
         if (!self->cursor_theme_) {
             // At the window's scale, so the cursor has its usual size and is sharp.
-            self->cursor_scale_ = self->scale_;
-            self->cursor_theme_ = wl_cursor_theme_load(nullptr, 24 * self->scale_, self->shm_);
+            self->cursor_scale_ = cursor_scale;
+            self->cursor_theme_ = wl_cursor_theme_load(nullptr, 24 * cursor_scale, self->shm_);
             if (!self->cursor_surface_) self->cursor_surface_ = wl_compositor_create_surface(self->compositor_);
         }
         if (self->cursor_theme_) {

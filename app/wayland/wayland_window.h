@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
 #include "app/wayland/wayland_input.h"
 #include "playback/frame_loop.h"
 
 struct libdecor;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+struct wp_viewporter;
+struct wp_viewport;
 struct libdecor_frame;
 struct libdecor_configuration;
 struct wl_cursor_theme;
@@ -61,11 +66,16 @@ class WaylandWindow final : public ViewerWindow {
     bool Create(std::string* err);
     /// Makes the two buffers at the current scale, with the background in them.
     bool CreateBuffers(std::string* err);
+    /// Takes the scale the window should have and makes the buffers at it.
+    bool MakeBuffersAtWantedScale(std::string* err);
     void DestroyBuffers();
-    /// The scale the window's buffers should have: the largest of the outputs the window is
-    /// on, or of all outputs before it is on any (so a one-monitor desktop gets it right from
-    /// the first picture).
-    int WantedScale() const;
+    /// The scale the window's buffers should have: the compositor's preferred one where it
+    /// tells fractional scales; else the largest of the outputs the window is on, or of all
+    /// outputs before it is on any (so a one-monitor desktop gets it right from the first
+    /// picture).
+    double WantedScale() const;
+    /// Whether buffers of any size are shown at the window's size (fractional scales).
+    bool Viewported() const { return viewport_ != nullptr; }
     /// Follows the outputs the window is on: new buffers at their scale, the picture shown again.
     void FollowScale();
     /// Puts the current picture (or the background alone) on screen through a buffer the
@@ -87,6 +97,7 @@ class WaylandWindow final : public ViewerWindow {
     static void OnOutputDone(void* data, wl_output* output);
     static void OnSurfaceEnter(void* data, wl_surface* surface, wl_output* output);
     static void OnSurfaceLeave(void* data, wl_surface* surface, wl_output* output);
+    static void OnPreferredScale(void* data, wp_fractional_scale_v1* fractional_scale, std::uint32_t scale_120);
     static void OnBufferRelease(void* data, wl_buffer* buffer);
     static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
@@ -106,6 +117,11 @@ class WaylandWindow final : public ViewerWindow {
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
     wl_surface* surface_ = nullptr;
+    wp_fractional_scale_manager_v1* fractional_manager_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_v1* fractional_scale_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    double preferred_scale_ = 0;  // the compositor's, once told
     libdecor* decor_ = nullptr;
     libdecor_frame* frame_ = nullptr;
     wl_cursor_theme* cursor_theme_ = nullptr;
@@ -114,8 +130,10 @@ class WaylandWindow final : public ViewerWindow {
 
     std::vector<Output> outputs_;
     std::vector<wl_output*> entered_;  // the outputs the window is on
-    /// Device pixels per window pixel in the buffers: every picture pixel a scale x scale block.
-    int scale_ = 1;
+    /// Device pixels per window pixel in the buffers, whole where the compositor tells no
+    /// fractional scale, and the picture drawn at it.
+    double scale_ = 1;
+    PictureScaler scaler_{1};
     bool buffer_scale_sent_ = false;  // the surface knows the scale of the buffers it gets
 
     std::array<Buffer, 2> buffers_{};

@@ -48,17 +48,21 @@ int FrameIdentifier::WhichAgrees(const std::function<std::optional<std::uint32_t
     return -1;
 }
 
-std::optional<Point> FindClientArea(const Pixels& all, int width, int scale) {
+std::optional<Point> FindClientArea(const Pixels& all, int width, double scale) {
     constexpr int kClientWidth = 512;
     constexpr std::uint32_t kShadow = 0x808080, kDarkShadow = 0x404040;
+    // The outer top line runs from the client's left edge to where the right border's light
+    // line starts; the inner line begins where the outer one ends, one window pixel in.
+    const int run_length = static_cast<int>(std::lround((kClientWidth - 1) * scale));
+    const int inner = static_cast<int>(std::lround(scale));
     const int height = width > 0 ? static_cast<int>(all.size()) / width : 0;
-    for (int y = 0; y + scale < height; ++y) {
+    for (int y = 0; y + inner < height; ++y) {
         int run = 0;
         for (int x = 0; x < width; ++x) {
             run = all[static_cast<std::size_t>(y) * width + x] == kShadow ? run + 1 : 0;
-            if (run == (kClientWidth - 1) * scale) {
+            if (run == run_length) {
                 const int left = x - run + 1;
-                if (all[static_cast<std::size_t>(y + scale) * width + left + scale] == kDarkShadow) return Point{left, y};
+                if (all[static_cast<std::size_t>(y + inner) * width + left + inner] == kDarkShadow) return Point{left, y};
             }
         }
     }
@@ -128,6 +132,25 @@ double ResampledClient::CopiedShare(bool columns) const {
         copies += copy;
     }
     return pairs ? static_cast<double>(copies) / pairs : 0;
+}
+
+bool ScaledClient::whole() const { return scale == std::floor(scale); }
+
+int ScaledClient::Frame(const FrameIdentifier& frames) const {
+    if (whole()) return EnlargedClient{all, width, static_cast<int>(scale)}.Frame(frames);
+    return ResampledClient{all, width, scale}.Frame(frames);
+}
+
+std::string ScaledClient::Flaw() const {
+    if (whole()) {
+        const int split = EnlargedClient{all, width, static_cast<int>(scale)}.SplitBlocks();
+        return split ? std::to_string(split) + " picture pixels are not an exact block" : "";
+    }
+    const ResampledClient client{all, width, scale};
+    const double rows = client.CopiedShare(false), columns = client.CopiedShare(true);
+    if (rows < 0.01 && columns < 0.01) return "";
+    return "copied neighbours: " + std::to_string(rows * 100) + " % of rows, " + std::to_string(columns * 100) +
+           " % of columns";
 }
 
 Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const std::function<void()>& action,

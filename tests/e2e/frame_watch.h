@@ -37,10 +37,9 @@ struct Point {
 };
 
 /// The viewer's client area's top-left in `all` (rows `width` pixels long), found by its sunken
-/// border enlarged `scale` times: the outer top line, a run of the shadow colour the client
-/// width less one (times the scale), with the inner line below it. Empty when no such window
-/// shows.
-std::optional<Point> FindClientArea(const Pixels& all, int width, int scale);
+/// border at `scale`: the outer top line, a run of the shadow colour the client width less one
+/// (times the scale), with the inner line below it. Empty when no such window shows.
+std::optional<Point> FindClientArea(const Pixels& all, int width, double scale);
 
 /// The viewer's client area, `width` pixels across, enlarged `scale` times.
 struct EnlargedClient {
@@ -69,6 +68,22 @@ struct ResampledClient {
     /// are exact copies of each other, rows or columns of one colour aside: 0 when every
     /// picture row is resampled smoothly, about a third at 1.5 by nearest neighbour.
     double CopiedShare(bool columns) const;
+};
+
+/// The viewer's client area at any scale: whole ones as an EnlargedClient, fractional ones as a
+/// ResampledClient.
+struct ScaledClient {
+    const Pixels& all;
+    int width;
+    double scale;
+
+    bool whole() const;
+    /// The frame the picture shows, or -1.
+    int Frame(const FrameIdentifier& frames) const;
+    /// What is wrong with the picture at its scale, or empty: at a whole scale every picture
+    /// pixel is an exact block; at a fractional one under 1 % of adjacent device rows and of
+    /// adjacent columns are copies of each other.
+    std::string Flaw() const;
 };
 
 /// What Watch saw: the frames in the order they appeared, each change once, and how many of

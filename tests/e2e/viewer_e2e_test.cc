@@ -475,12 +475,10 @@ class ScaledDesktopTest : public ViewerTest, public ::testing::WithParamInterfac
         return std::system(command.c_str()) == 0;
     }
 
-    bool Whole() const { return GetParam().scale == std::floor(GetParam().scale); }
     Pixels All() const { return x_.Capture(window_, width_, height_); }
     int Frame() const {
         const Pixels all = All();
-        if (Whole()) return e2e::EnlargedClient{all, width_, static_cast<int>(GetParam().scale)}.Frame(frames_);
-        return e2e::ResampledClient{all, width_, GetParam().scale}.Frame(frames_);
+        return e2e::ScaledClient{all, width_, GetParam().scale}.Frame(frames_);
     }
     Pixels WaitForStillAll() {
         auto still = e2e::WaitForStill([this] { return All(); });
@@ -509,16 +507,10 @@ TEST_P(ScaledDesktopTest, TheWindowHasTheScalesSizeThePictureIsSharpOrSmoothAndT
     const int inside = static_cast<int>(std::lround(2 * scale));
     EXPECT_EQ(all[(inside - 1) * width_ + inside - 1], 0x404040u);
     EXPECT_EQ(all[200 * width_ + width_ - 1], 0xFFFFFFu);
-    if (Whole()) {
-        // Every picture pixel an exact block.
-        EXPECT_EQ((e2e::EnlargedClient{all, width_, static_cast<int>(scale)}.SplitBlocks()), 0);
-    } else {
-        // Resampled smoothly: no device row or column a copy of its neighbour (nearest
-        // neighbour doubles a third of them at 1.5).
-        const e2e::ResampledClient client{all, width_, scale};
-        EXPECT_LT(client.CopiedShare(false), 0.01);
-        EXPECT_LT(client.CopiedShare(true), 0.01);
-    }
+    // Every picture pixel an exact block at a whole scale; at a fractional one resampled
+    // smoothly: no device row or column a copy of its neighbour (nearest neighbour doubles a
+    // third of them at 1.5).
+    EXPECT_EQ((e2e::ScaledClient{all, width_, scale}.Flaw()), "");
     const int stopped = Frame();
     ASSERT_GE(stopped, 0) << "the picture is not a frame at the scale";
 

@@ -33,7 +33,7 @@ bool WestonSession::Start(std::string* err, int width, int height, int scale) {
         *err = "cannot start weston";
         return false;
     }
-    for (int i = 0; i < 500 && !(output_ = FindOutput()); ++i) SleepMs(20);
+    for (int i = 0; i < 500 && !(output_ = x_.FindTopLevel(width_ * scale_, height_ * scale_)); ++i) SleepMs(20);
     for (int i = 0; i < 500 && !std::filesystem::exists(runtime_dir_ + "/" + socket_); ++i) SleepMs(20);
     if (!output_ || !std::filesystem::exists(runtime_dir_ + "/" + socket_)) {
         *err = "weston did not come up on " + x_.name();
@@ -63,29 +63,6 @@ bool WestonSession::Start(std::string* err, int width, int height, int scale) {
 
 std::optional<Point> WestonSession::FindViewerWindow() const {
     return FindClientArea(x_.Capture(output_, width_ * scale_, height_ * scale_), width_ * scale_, scale_);
-}
-
-Window WestonSession::FindOutput() const {
-    // Weston names its window only in the UTF-8 property; it is the one top-level window here.
-    Window root, parent, found = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x_.display(), DefaultRootWindow(x_.display()), &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attrs;
-        if (XGetWindowAttributes(x_.display(), children[i], &attrs) && attrs.map_state == IsViewable &&
-            attrs.width == width_ * scale_ && attrs.height == height_ * scale_) {
-            found = children[i];
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-void WestonSession::Focus() const {
-    // The keyboard follows the pointer, which the tests keep in weston's window.
-    XSetInputFocus(x_.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(x_.display(), False);
 }
 
 WestonSession::~WestonSession() {

@@ -40,13 +40,11 @@ class WestonSession {
     std::optional<Point> FindViewerWindow() const;
 
     /// Lets the X keyboard focus follow the pointer, so typed keys reach weston's clients while
-    /// the pointer is in its window.
-    void Focus() const;
+    /// the pointer is in its window (the tests keep it there).
+    void Focus() const { x_.FocusFollowsPointer(); }
     pid_t compositor_pid() const { return weston_.pid(); }
 
   private:
-    Window FindOutput() const;
-
     XServer x_;
     Process weston_;
     std::string runtime_dir_, socket_;

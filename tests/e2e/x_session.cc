@@ -102,6 +102,27 @@ void IgnoreXErrors() {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
+Window XServer::FindTopLevel(int width, int height) const {
+    Window root, parent, found = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(display_, children[i], &attrs) && attrs.map_state == IsViewable &&
+            attrs.width == width && attrs.height == height) {
+            found = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void XServer::FocusFollowsPointer() const {
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+}
+
 bool Process::Start(const std::vector<std::string>& argv, const std::string& display,
                     const std::vector<std::string>& environment, int stdin_fd) {
     std::vector<char*> args;

@@ -62,6 +62,11 @@ class XServer {
         return Capture(window, 0, 0, width, height);
     }
 
+    /// The viewable top-level window of `width` x `height` (a nested compositor's output), or 0.
+    Window FindTopLevel(int width, int height) const;
+    /// Lets the X keyboard focus follow the pointer.
+    void FocusFollowsPointer() const;
+
     /// Runs xdotool with `args` against this server and waits for it.
     bool Xdotool(const std::vector<std::string>& args) const;
 

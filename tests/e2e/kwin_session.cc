@@ -1,0 +1,87 @@
+// KWin nested in Xvfb for the end-to-end tests. Waits here are bounds that keep a broken run
+// from hanging, never measurements.
+#include "kwin_session.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+constexpr char kKWin[] = "/usr/bin/kwin_wayland";
+
+}  // namespace
+
+bool HasKWin() { return access(kKWin, X_OK) == 0; }
+
+int KWinSession::device_width() const { return static_cast<int>(std::lround(width_ * scale_)); }
+int KWinSession::device_height() const { return static_cast<int>(std::lround(height_ * scale_)); }
+
+bool KWinSession::Start(std::string* err, int width, int height, double scale) {
+    width_ = width, height_ = height, scale_ = scale;
+    const std::string screen =
+        std::to_string(device_width() + 200) + "x" + std::to_string(device_height() + 200) + "x24";
+    if (!x_.Start(err, screen)) return false;
+    char dir[] = "/tmp/kerrowind-kwin-XXXXXX";
+    if (!mkdtemp(dir)) {
+        *err = "cannot make a runtime folder";
+        return false;
+    }
+    runtime_dir_ = dir;
+    socket_ = "kerrowind-test";
+    // Debian's kwin_wayland carries a file capability (to raise its own limits), and a
+    // container that does not grant it refuses to run it; a copy of our own carries none. Its
+    // name stays kwin_wayland: its platform plugin is found by it.
+    const std::string copy = runtime_dir_ + "/bin/kwin_wayland";
+    std::error_code copy_error;
+    std::filesystem::create_directories(runtime_dir_ + "/bin", copy_error);
+    std::filesystem::copy_file(kKWin, copy, copy_error);
+    if (copy_error) {
+        *err = "cannot copy " + std::string(kKWin) + ": " + copy_error.message();
+        return false;
+    }
+    std::ostringstream scale_text;
+    scale_text << scale;
+    // Nothing of a Plasma desktop it does not need, and no D-Bus session: it runs without one,
+    // and the test's own would be one more process to end.
+    if (!kwin_.Start({copy, "--x11-display", x_.name(), "--socket", socket_, "--width", std::to_string(width),
+                      "--height", std::to_string(height), "--scale", scale_text.str(), "--no-lockscreen",
+                      "--no-global-shortcuts", "--no-kactivities"},
+                     x_.name(), {"XDG_RUNTIME_DIR=" + runtime_dir_, "-WAYLAND_DISPLAY", "-DBUS_SESSION_BUS_ADDRESS"})) {
+        *err = "cannot start kwin_wayland";
+        return false;
+    }
+    for (int i = 0; i < 1000 && !(output_ = x_.FindTopLevel(device_width(), device_height())); ++i) SleepMs(20);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(runtime_dir_ + "/" + socket_); ++i) SleepMs(20);
+    if (!output_ || !std::filesystem::exists(runtime_dir_ + "/" + socket_)) {
+        *err = "kwin_wayland did not come up on " + x_.name();
+        return false;
+    }
+    Display* d = x_.display();
+    XWarpPointer(d, None, output_, 0, 0, 0, 0, device_width() / 2, device_height() / 2);
+    XSync(d, False);
+    return true;
+}
+
+std::optional<Point> KWinSession::FindViewerWindow(double scale) const {
+    return FindClientArea(x_.Capture(output_, device_width(), device_height()), device_width(), scale);
+}
+
+KWinSession::~KWinSession() {
+    if (kwin_.running()) {
+        int status = 0;
+        kill(kwin_.pid(), SIGTERM);
+        if (!kwin_.WaitForExit(5000, &status)) kwin_.Stop();
+    }
+    if (!runtime_dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime_dir_, ignored);
+    }
+}
+
+}  // namespace e2e

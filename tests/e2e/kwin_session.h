@@ -1,0 +1,52 @@
+// End-to-end test support on KDE's compositor: KWin, nested in an Xvfb of the test's own (its X11
+// backend) at a scale that may be fractional, on a private socket, so the test drives it with
+// xdotool and reads its pixels like any X window. KWin tells its clients fractional scales
+// (wp_fractional_scale_v1), where weston and sway here only tell whole ones.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame_watch.h"
+#include "x_session.h"
+
+namespace e2e {
+
+class KWinSession {
+  public:
+    /// Starts Xvfb, then KWin on it with an output of `width` x `height` logical pixels at
+    /// `scale`; on failure returns false and fills `err`.
+    bool Start(std::string* err, int width, int height, double scale);
+    ~KWinSession();
+
+    int device_width() const;
+    int device_height() const;
+    const XServer& x() const { return x_; }
+    /// KWin's window on the X server, the output at its scale: what its clients show is read
+    /// from here.
+    Window output() const { return output_; }
+    /// What a client needs to reach this compositor and no X server.
+    std::vector<std::string> ClientEnvironment() const {
+        return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
+    }
+    /// The viewer's client area's top-left in KWin's window, in X pixels, found by its sunken
+    /// border at `scale`. Empty while no such window shows.
+    std::optional<Point> FindViewerWindow(double scale) const;
+    /// Lets the X keyboard focus follow the pointer, so typed keys reach KWin's clients while
+    /// the pointer is in its window.
+    void Focus() const { x_.FocusFollowsPointer(); }
+
+  private:
+    XServer x_;
+    Process kwin_;
+    std::string runtime_dir_, socket_;
+    Window output_ = 0;
+    int width_ = 0, height_ = 0;
+    double scale_ = 1;
+};
+
+/// Whether KWin can be run here: it is installed (Debian's kwin-wayland).
+bool HasKWin();
+
+}  // namespace e2e
