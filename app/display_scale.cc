@@ -123,7 +123,7 @@ PictureScaler::PictureScaler(double scale, int width, int height)
         column_weights_.insert(column_weights_.end(), 4, static_cast<std::uint16_t>(256 - t.weight));
         column_weights_.insert(column_weights_.end(), 4, t.weight);
     }
-    mixed_.resize(static_cast<std::size_t>(width));
+    for (auto& row : across_) row.resize(columns_.size());
 }
 
 namespace {
@@ -138,33 +138,59 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, unsigned weight) {
     return out;
 }
 
-/// `count` pixels of two rows mixed into `out`.
-void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weight, std::uint32_t* out, int count) {
+/// Writes `count` pixels to `out`, pixel x being `one(x)`; where the machine has SSE2, those from
+/// the first 16-byte boundary on go four at a time (`four(x)` for pixels x to x + 3) past the
+/// cache: the scaled picture goes to the display, not back to us, and a store that first reads
+/// its line in costs twice the traffic.
+template <typename One, typename Four>
+void WriteRow(std::uint32_t* out, int count, const One& one, [[maybe_unused]] const Four& four) {
     int x = 0;
 #if defined(__SSE2__)
-    // Channels widened to 16 bits: a * (256 - w) + b * w + 128 stays below 65536.
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - weight)), wb = _mm_set1_epi16(static_cast<short>(weight));
-    const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-    for (; x + 4 <= count; x += 4) {
-        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                                        _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)),
-                          half),
-            8);
-        const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                                        _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
-                          half),
-            8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
-    }
+    for (; x < count && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0; ++x) out[x] = one(x);
+    for (; x + 4 <= count; x += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), four(x));
 #endif
-    for (; x < count; ++x) out[x] = Mix(a[x], b[x], weight);
+    for (; x < count; ++x) out[x] = one(x);
 }
 
 }  // namespace
+
+void PictureScaler::Across(const std::uint32_t* from, std::uint32_t* to) const {
+    const int device_width = width();
+    int x = 0;
+#if defined(__SSE2__)
+    // Each device pixel is its two picture pixels' channels, widened to 16 bits and weighed by
+    // the column's table; two device pixels are summed and narrowed together.
+    const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    const __m128i* weights = reinterpret_cast<const __m128i*>(column_weights_.data());
+    auto weighed = [&](int column) {
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns_[column].index));
+        return _mm_mullo_epi16(_mm_unpacklo_epi8(two, zero), _mm_loadu_si128(weights + column));
+    };
+    auto pair = [&](int column) {
+        const __m128i p = weighed(column), q = weighed(column + 1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q)), half),
+                              8);
+    };
+    for (; x + 4 <= device_width; x += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(pair(x), pair(x + 2)));
+    }
+#endif
+    for (; x < device_width; ++x) {
+        const Tap& t = columns_[static_cast<std::size_t>(x)];
+        to[x] = Mix(from[t.index], from[t.index + 1], t.weight);
+    }
+}
+
+const std::uint32_t* PictureScaler::AcrossRow(const Picture& picture, int row) const {
+    // Rows are asked for in order, a mixed device row asking for two neighbours: one slot for
+    // the even picture rows, one for the odd.
+    const int slot = row & 1;
+    if (across_rows_[slot] != row) {
+        Across(picture.pixels.data() + static_cast<std::ptrdiff_t>(row) * picture.width, across_[slot].data());
+        across_rows_[slot] = row;
+    }
+    return across_[slot].data();
+}
 
 void PictureScaler::Draw(const Picture& picture, std::uint32_t* out, int out_stride, int first_row, int rows) const {
     rows = std::min(rows, height() - first_row);
@@ -172,43 +198,50 @@ void PictureScaler::Draw(const Picture& picture, std::uint32_t* out, int out_str
         EnlargeInto(picture, source_width_, (rows + whole_ - 1) / whole_, whole_, out, out_stride, first_row / whole_);
         return;
     }
-    const std::uint32_t* pixels = picture.pixels.data();
+    // Each picture row is resampled across once; a device row inside one picture row is that
+    // row as it is, one across two mixes them.
+    across_rows_ = {-1, -1};
     const int device_width = width();
     for (int r = 0; r < rows; ++r) {
         const Tap& tap = rows_[static_cast<std::size_t>(first_row + r)];
-        const std::uint32_t* from = pixels + static_cast<std::ptrdiff_t>(tap.index) * picture.width;
-        // A device row inside one picture row takes it as it is; one across two mixes them.
-        if (tap.weight == 256) {
-            from += picture.width;
-        } else if (tap.weight != 0) {
-            MixRows(from, from + picture.width, tap.weight, mixed_.data(), source_width_);
-            from = mixed_.data();
-        }
         std::uint32_t* to = out + static_cast<std::ptrdiff_t>(r) * out_stride;
-        int x = 0;
+        if (tap.weight == 0 || tap.weight == 256) {
+            const std::uint32_t* row = AcrossRow(picture, tap.index + (tap.weight == 256));
+            WriteRow(to, device_width, [&](int x) { return row[x]; },
+                     [&](int x) {
 #if defined(__SSE2__)
-        // Each device pixel is its two picture pixels' channels, widened to 16 bits and weighed
-        // by the column's table; two device pixels are summed and narrowed together.
-        const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-        const __m128i* weights = reinterpret_cast<const __m128i*>(column_weights_.data());
-        auto weighed = [&](int column) {
-            const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns_[column].index));
-            return _mm_mullo_epi16(_mm_unpacklo_epi8(two, zero), _mm_loadu_si128(weights + column));
-        };
-        auto pair = [&](int column) {
-            const __m128i p = weighed(column), q = weighed(column + 1);
-            return _mm_srli_epi16(
-                _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q)), half), 8);
-        };
-        for (; x + 4 <= device_width; x += 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(pair(x), pair(x + 2)));
-        }
+                         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+#else
+                         return x;
 #endif
-        for (; x < device_width; ++x) {
-            const Tap& t = columns_[static_cast<std::size_t>(x)];
-            to[x] = Mix(from[t.index], from[t.index + 1], t.weight);
+                     });
+            continue;
         }
+        const std::uint32_t* a = AcrossRow(picture, tap.index);
+        const std::uint32_t* b = AcrossRow(picture, tap.index + 1);
+        const unsigned weight = tap.weight;
+#if defined(__SSE2__)
+        // Channels widened to 16 bits: a * (256 - w) + b * w + 128 stays below 65536.
+        const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - weight)), wb = _mm_set1_epi16(static_cast<short>(weight));
+        const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+        auto mix_half = [&](__m128i pa, __m128i pb) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, wa), _mm_mullo_epi16(pb, wb)), half), 8);
+        };
+        auto four = [&](int x) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            return _mm_packus_epi16(mix_half(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero)),
+                                    mix_half(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero)));
+        };
+#else
+        auto four = [](int x) { return x; };
+#endif
+        WriteRow(to, device_width, [&](int x) { return Mix(a[x], b[x], weight); }, four);
     }
+#if defined(__SSE2__)
+    // Every store done before the display is told to read them.
+    _mm_sfence();
+#endif
 }
 
 }  // namespace kerrowind

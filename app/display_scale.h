@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -101,6 +102,10 @@ class PictureScaler {
         std::uint16_t weight;
     };
     static std::vector<Tap> Taps(double scale, int first_device, int device_count, int count);
+    /// One picture row, `from`, resampled across into `to`.
+    void Across(const std::uint32_t* from, std::uint32_t* to) const;
+    /// Picture row `row` resampled across, kept while the next rows are drawn.
+    const std::uint32_t* AcrossRow(const Picture& picture, int row) const;
 
     double scale_;
     int whole_;  // the scale when it is whole, else 0
@@ -108,7 +113,9 @@ class PictureScaler {
     int left_, top_;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint16_t> column_weights_;  // per device column: 256 - w four times, w four times
-    mutable std::vector<std::uint32_t> mixed_;   // a row mixed from two picture rows
+    // Two picture rows resampled across (even and odd rows), and which rows they are.
+    mutable std::array<std::vector<std::uint32_t>, 2> across_;
+    mutable std::array<int, 2> across_rows_{-1, -1};
 };
 
 }  // namespace kerrowind

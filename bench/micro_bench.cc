@@ -46,17 +46,21 @@ double CpuMs(const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
-/// The presenting pass's CPU at scale 1, for the scale-2 run that follows it to be compared with.
+/// The presenting pass's CPU at scale 1, for the runs at 1.5 and 2 that follow it to be compared
+/// with.
 double scale_1_cpu_ms = 0;
 
 /// One pass on the X11 layer that presents its picture to the X server in DISPLAY (make bench
-/// starts an Xvfb large enough for the window at scale 2), at the scale given as the argument.
+/// starts an Xvfb large enough for the window at scale 2), at the scale given as the argument, in
+/// percent.
 /// Counts the CPU time of both sides per pass: this process, and the server found as the peer
 /// of the connection.
 void BM_PassBeyondDelay_X11(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) return state.SkipWithError("no DISPLAY");
-    const int scale = static_cast<int>(state.range(0));
-    setenv("KERROWIND_SCALE", std::to_string(scale).c_str(), 1);
+    const double scale = state.range(0) / 100.0;
+    char setting[16];
+    std::snprintf(setting, sizeof setting, "%g", scale);
+    setenv("KERROWIND_SCALE", setting, 1);
     std::string err;
     auto window = X11Window::Open(&err);
     unsetenv("KERROWIND_SCALE");
@@ -89,8 +93,8 @@ void BM_PassBeyondDelay_X11(benchmark::State& state) {
         state.counters["server_cpu_ms"] = (server_after - server_before) / passes;
         state.counters["cpu_ms"] = cpu_ms;
         if (scale == 1) scale_1_cpu_ms = cpu_ms;
-        if (scale == 2 && scale_1_cpu_ms > 0) {
-            // Budget: at a desktop scale of 2, at most twice the CPU of a pass at 1.
+        if (scale != 1 && scale_1_cpu_ms > 0) {
+            // Budget: at a desktop scale of 1.5 or 2, at most twice the CPU of a pass at 1.
             char verdict[96];
             std::snprintf(verdict, sizeof verdict, ", %.2f x scale 1 (budget 2): %s", cpu_ms / scale_1_cpu_ms,
                           cpu_ms <= 2 * scale_1_cpu_ms ? "met" : "MISSED");
@@ -100,7 +104,7 @@ void BM_PassBeyondDelay_X11(benchmark::State& state) {
     state.SetLabel(label);
     XCloseDisplay(display);
 }
-BENCHMARK(BM_PassBeyondDelay_X11)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PassBeyondDelay_X11)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_DecodeAllFrames(benchmark::State& state) {
     FrameSet pictures;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -56,7 +57,7 @@ struct Program {
     std::vector<KeySym> stop;     // keys that stop the animation, if it can be stepped
     KeySym step;                  // key that shows the next frame, 0 if none
     KeySym quit;
-    int scale = 1;  // window pixels per picture pixel each way
+    double scale = 1;  // device pixels per window pixel each way
     std::vector<std::string> environment = {};
 };
 
@@ -67,23 +68,25 @@ struct Sample {
 // The patch of the picture compared against frame 0: the middle of the assembly.
 constexpr int kPatchX = 180, kPatchY = 120, kPatch = 96;
 
-/// The patch as the window shows it, `kPatch` window pixels each way from where its top-left
-/// picture pixel lies: of a picture enlarged `scale` times, kPatch / scale picture pixels each
-/// way, so a look costs the server the same at every scale.
-std::vector<std::uint32_t> Patch(const e2e::XServer& x, Window w, int offset, int scale = 1) {
-    return x.Capture(w, scale * (offset + kPatchX), scale * (offset + kPatchY), kPatch, kPatch);
+/// The patch as the window shows it, `kPatch` device pixels each way from where its top-left
+/// picture pixel lies: of a picture shown `scale` times larger, kPatch / scale picture pixels
+/// each way, so a look costs the server the same at every scale.
+std::vector<std::uint32_t> Patch(const e2e::XServer& x, Window w, int offset, double scale = 1) {
+    return x.Capture(w, static_cast<int>(std::lround(scale * (offset + kPatchX))),
+                     static_cast<int>(std::lround(scale * (offset + kPatchY))), kPatch, kPatch);
 }
 
 /// Mean difference per channel over every third pixel of the patch each way: cheap enough to
 /// compare against all 24 frames between two looks.
-double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::Picture& frame, int scale) {
+double MeanDifference(const std::vector<std::uint32_t>& patch, const kerrowind::Picture& frame, double scale) {
     if (patch.size() != kPatch * kPatch) return 1e9;
     constexpr int kStep = 3;
     double sum = 0;
     for (int y = 0; y < kPatch; y += kStep) {
         for (int x = 0; x < kPatch; x += kStep) {
             std::uint32_t a = patch[y * kPatch + x];
-            std::uint32_t b = frame.pixels[(kPatchY + y / scale) * frame.width + kPatchX + x / scale];
+            std::uint32_t b = frame.pixels[(kPatchY + static_cast<int>(y / scale)) * frame.width + kPatchX +
+                                           static_cast<int>(x / scale)];
             for (int shift = 0; shift < 24; shift += 8)
                 sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
         }
@@ -101,7 +104,7 @@ long ServerOwnKb(pid_t server) {
 using Frames = std::array<kerrowind::Picture, kerrowind::kFrameCount>;
 
 /// Which of the animation's frames the patch shows, if any.
-std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Frames& frames, int scale = 1) {
+std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Frames& frames, double scale = 1) {
     for (int i = 0; i < kerrowind::kFrameCount; ++i) {
         if (MeanDifference(patch, frames[i], scale) < 12.0) return i;
     }
@@ -113,7 +116,7 @@ std::optional<int> FrameShown(const std::vector<std::uint32_t>& patch, const Fra
 /// screen: a fast viewer may already have moved past it between two looks. `between` runs
 /// between looks.
 void WatchStart(const std::function<std::optional<std::vector<std::uint32_t>>()>& look, Clock::time_point start,
-                const Frames& frames, const std::function<void()>& between, Sample& s, int scale = 1) {
+                const Frames& frames, const std::function<void()>& between, Sample& s, double scale = 1) {
     while (MsSince(start) < 10000) {
         const auto patch = look();
         const auto shown = patch ? FrameShown(*patch, frames, scale) : std::nullopt;
@@ -258,9 +261,18 @@ Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e:
     return s;
 }
 
+/// Sets the system DPI in the wine prefix (wine reports it to every program) for the runs that
+/// follow, and waits for the wine server to have written it down and ended.
+void SetWineDpi(int dpi) {
+    const std::string command = "wine reg add \"HKCU\\Control Panel\\Desktop\" /v LogPixels /t REG_DWORD /d " +
+                                std::to_string(dpi) + " /f >/dev/null 2>&1; wineserver -w";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "bench: cannot set wine's DPI to %d\n", dpi);
+}
+
 /// A Windows build under wine on a bare Xvfb (wine's window is then its client area): time
-/// from starting wine, with no wine server running, to frame 0 on screen.
-std::optional<double> RunWineOnce(const std::string& exe, const Frames& frames) {
+/// from starting wine, with no wine server running, to frame 0 on screen, at the system DPI's
+/// `scale`.
+std::optional<double> RunWineOnce(const std::string& exe, const Frames& frames, double scale = 1) {
     if (std::system("wineserver -k >/dev/null 2>&1") == -1) return std::nullopt;
     e2e::XServer x;
     std::string err;
@@ -272,7 +284,7 @@ std::optional<double> RunWineOnce(const std::string& exe, const Frames& frames) 
     std::optional<double> shown;
     while (!shown && MsSince(start) < 60000) {
         if (!w) w = x.WaitForWindow(kerrowind::kWindowTitle, 0);
-        if (w && FrameShown(Patch(x, w, 2), frames)) shown = MsSince(start);
+        if (w && FrameShown(Patch(x, w, 2, scale), frames, scale)) shown = MsSince(start);
         PollPause();
     }
     x.TypeKeysym(XK_Escape);
@@ -319,6 +331,14 @@ int WineMain(int runs, const std::vector<std::string>& exes) {
                 "median (min-max). Informative: most of it is wine starting.\n\n| program | frame 0 on screen |\n|---|---|\n",
                 runs);
     for (const std::string& exe : exes) std::printf("| %s | %s |\n", exe.c_str(), Cell(Summarise(times[exe]), "ms").c_str());
+    // Today's build on a display at 150 %, after the runs above, which it would change.
+    std::vector<double> dense;
+    SetWineDpi(144);
+    for (int run = 0; run < runs; ++run) {
+        if (auto ms = RunWineOnce(exes[0], decoded.pictures(), 1.5)) dense.push_back(*ms);
+    }
+    SetWineDpi(96);
+    std::printf("| %s at 144 dpi (150 %%) | %s |\n", exes[0].c_str(), Cell(Summarise(dense), "ms").c_str());
     return 0;
 }
 
@@ -347,6 +367,8 @@ int main(int argc, char** argv) {
     const std::vector<Program> programs = {
         {"floor", "floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
         {"kerrowind", "kerrowind (X11 layer)", "floor", false, {argv[6]}, 2, {XK_space}, XK_asterisk, XK_Escape},
+        {"kerrowind-scale-1.5", "kerrowind (X11 layer, scale 1.5)", "kerrowind", false, {argv[6]}, 2, {XK_space},
+         XK_asterisk, XK_Escape, 1.5, {"KERROWIND_SCALE=1.5"}},
         {"kerrowind-scale-2", "kerrowind (X11 layer, scale 2)", "kerrowind", false, {argv[6]}, 2, {XK_space},
          XK_asterisk, XK_Escape, 2, {"KERROWIND_SCALE=2"}},
         {"gifview", "gifview", "floor", false, {"gifview", "--animate", gif}, 0, {XK_Escape}, XK_space, XK_q},
@@ -391,7 +413,7 @@ int main(int argc, char** argv) {
 
     const char* units[] = {"ms", "ms", "MB", "ms", "ms"};
     std::printf("\n%d runs each, medians (min-max); ratios to the floor of the same display system in the same\n"
-                "runs (the scale-2 row's: to the X11 layer at scale 1). The Wayland rows run on weston nested in Xvfb,\n"
+                "runs (the scale-1.5 and scale-2 rows': to the X11 layer at scale 1). The Wayland rows run on weston nested in Xvfb,\n"
                 "their memory counting weston's growth. The first pass is the first frame other than frame 0 on\n"
                 "screen: what loading the rest took.\n\n", runs);
     std::printf("| program | frame 0 on screen | / floor | frame 0 to first pass | memory | / floor "
@@ -437,6 +459,7 @@ int main(int argc, char** argv) {
     const Stat ks = Summarise(results["kerrowind"][3]), kq = Summarise(results["kerrowind"][4]);
     const Stat w0 = Summarise(results["wayland"][0]), wf0 = Summarise(results["wayland-floor"][0]);
     const Stat d0 = Summarise(results["kerrowind-scale-2"][0]), dm = Summarise(results["kerrowind-scale-2"][2]);
+    const Stat h15 = Summarise(results["kerrowind-scale-1.5"][0]), m15 = Summarise(results["kerrowind-scale-1.5"][2]);
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
     std::printf("\nBudgets (one pass at the starting pace counts %.2f ms of delay)\n\n", delay_ms);
     std::printf("| budget | measured | verdict |\n|---|---|---|\n");
@@ -450,6 +473,10 @@ int main(int argc, char** argv) {
     std::printf("| Wayland: frame 0 <= 1.2 x Wayland floor | %.2f x floor; %.1f / %.1f ms | %s |\n",
                 w0.median / wf0.median, w0.median, wf0.median, verdict(w0.median <= 1.2 * wf0.median));
     std::printf("| X11: quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
+    std::printf("| X11 at scale 1.5: frame 0 <= 1.2 x scale 1 | %.2f x; %.1f / %.1f ms | %s |\n",
+                h15.median / k0.median, h15.median, k0.median, verdict(h15.median <= 1.2 * k0.median));
+    std::printf("| X11 at scale 1.5: memory <= 1.3 x scale 1 | %.3f x | %s |\n", m15.median / km.median,
+                verdict(m15.median <= 1.3 * km.median));
     std::printf("| X11 at scale 2: frame 0 <= 1.2 x scale 1 | %.2f x; %.1f / %.1f ms | %s |\n", d0.median / k0.median,
                 d0.median, k0.median, verdict(d0.median <= 1.2 * k0.median));
     std::printf("| X11 at scale 2: memory <= 1.3 x scale 1 | %.3f x | %s |\n", dm.median / km.median,
