@@ -17,8 +17,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/e2e/kwin_session.h"
 #include "../tests/e2e/wayland_session.h"
 #include "../tests/e2e/x_session.h"
 #include "app/picture_area.h"
@@ -59,6 +60,7 @@ struct Program {
     KeySym quit;
     double scale = 1;  // device pixels per window pixel each way
     std::vector<std::string> environment = {};
+    bool kwin = false;  // a Wayland row on KWin at the scale rather than on weston
 };
 
 struct Sample {
@@ -212,45 +214,42 @@ Sample RunOnce(const Program& p, const Frames& frames) {
     return s;
 }
 
-/// The viewer on weston, nested in an Xvfb of its own: frame 0 on screen, the highest sum of
-/// the viewer's resident memory and the compositor's own growth over the first two seconds,
-/// step and quit. The window is found by its border once (a fresh weston puts its first window
-/// in the same place every time), then only the patch is read.
-Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e::Point>& origin) {
+/// A Wayland program on weston, nested in an Xvfb of its own, or (`kwin_scale` set) on KWin at that
+/// scale: frame 0 on screen, the highest sum of the program's resident memory and the
+/// compositor's own growth over the first two seconds, step and quit. The window is found by its
+/// border once (a fresh compositor puts its first window in the same place every time), then only
+/// the patch is read.
+template <typename Session>
+Sample RunOnCompositor(Session& session, const Program& p, const Frames& frames, std::optional<e2e::Point>& origin,
+                       int output_width, int output_height) {
     Sample s;
-    e2e::WestonSession weston;
-    std::string err;
-    if (!weston.Start(&err)) {
-        std::fprintf(stderr, "bench: %s\n", err.c_str());
-        return s;
-    }
-    const e2e::XServer& x = weston.x();
-    const Window out = weston.output();
-    // The pointer in weston's output but off the viewer's window, so the pace stays as started.
-    XWarpPointer(x.display(), None, out, 0, 0, 0, 0, e2e::WestonSession::kOutputWidth - 5,
-                 e2e::WestonSession::kOutputHeight - 5);
+    const e2e::XServer& x = session.x();
+    const Window out = session.output();
+    // The pointer in the output but off the viewer's window, so the pace stays as started.
+    XWarpPointer(x.display(), None, out, 0, 0, 0, 0, output_width - 5, output_height - 5);
     XSync(x.display(), False);
-    weston.Focus();
+    session.Focus();
     e2e::SleepMs(200);
-    const long compositor_before = ServerOwnKb(weston.compositor_pid());
+    const long compositor_before = ServerOwnKb(session.compositor_pid());
 
     e2e::Process program;
     const auto start = Clock::now();
-    if (!program.Start(p.argv, "", weston.ClientEnvironment())) return s;
+    if (!program.Start(p.argv, "", session.ClientEnvironment())) return s;
     long peak_kb = 0;
     auto sample_memory = [&] {
-        const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(weston.compositor_pid());
+        const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(session.compositor_pid());
         if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
     };
     auto patch = [&] {
-        return x.Capture(out, origin->x + p.offset + kPatchX, origin->y + p.offset + kPatchY, kPatch, kPatch);
+        return x.Capture(out, origin->x + static_cast<int>(std::lround(p.scale * (p.offset + kPatchX))),
+                         origin->y + static_cast<int>(std::lround(p.scale * (p.offset + kPatchY))), kPatch, kPatch);
     };
     auto look = [&]() -> std::optional<std::vector<std::uint32_t>> {
-        if (!origin) origin = weston.FindViewerWindow();
+        if (!origin) origin = session.FindViewerWindow();
         if (!origin) return std::nullopt;
         return patch();
     };
-    WatchStart(look, start, frames, sample_memory, s);
+    WatchStart(look, start, frames, sample_memory, s, p.scale);
     if (!s.startup_ms) return s;
     while (MsSince(start) < 2000) {
         sample_memory();
@@ -259,6 +258,25 @@ Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e:
     s.memory_mb = peak_kb / 1024.0;
     StepAndQuit(x, p, patch, program, s);
     return s;
+}
+
+Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e::Point>& origin) {
+    std::string err;
+    if (p.kwin) {
+        e2e::KWinSession kwin;
+        if (!kwin.Start(&err, 1024, 768, p.scale)) {
+            std::fprintf(stderr, "bench: %s\n", err.c_str());
+            return {};
+        }
+        return RunOnCompositor(kwin, p, frames, origin, kwin.device_width(), kwin.device_height());
+    }
+    e2e::WestonSession weston;
+    if (!weston.Start(&err)) {
+        std::fprintf(stderr, "bench: %s\n", err.c_str());
+        return {};
+    }
+    return RunOnCompositor(weston, p, frames, origin, e2e::WestonSession::kOutputWidth,
+                           e2e::WestonSession::kOutputHeight);
 }
 
 /// Sets the system DPI in the wine prefix (wine reports it to every program) for the runs that
@@ -376,6 +394,10 @@ int main(int argc, char** argv) {
         {"wayland-floor", "Wayland floor (on weston)", "wayland-floor", true, {argv[5]}, 2, {}, 0, XK_Escape},
         {"wayland", "kerrowind (Wayland layer, on weston)", "wayland-floor", true, {argv[6]}, 2, {XK_space},
          XK_asterisk, XK_Escape},
+        // At a fractional scale, on KWin: informative, with no floor (a bare client draws at 1
+        // there and KWin enlarges it, smoothing the border the window is found by).
+        {"wayland-kwin-1.5", "kerrowind (Wayland layer, on KWin at 1.5)", "", true, {argv[6]}, 2, {XK_space},
+         XK_asterisk, XK_Escape, 1.5, {}, true},
     };
 
     std::map<std::string, std::array<std::vector<double>, 5>> results;

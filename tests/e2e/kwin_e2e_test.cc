@@ -42,7 +42,7 @@ class KWinScaleTest : public ::testing::TestWithParam<double> {
         environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
         ASSERT_TRUE(viewer_.Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", KERROWIND_EXECUTABLE, log_}, "", environment));
         for (int i = 0; i < 300 && !origin_; ++i) {
-            origin_ = kwin_.FindViewerWindow(scale_);
+            origin_ = kwin_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);
         }
         ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on KWin";

@@ -68,8 +68,8 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale) {
     return true;
 }
 
-std::optional<Point> KWinSession::FindViewerWindow(double scale) const {
-    return FindClientArea(x_.Capture(output_, device_width(), device_height()), device_width(), scale);
+std::optional<Point> KWinSession::FindViewerWindow() const {
+    return FindClientArea(x_.Capture(output_, device_width(), device_height()), device_width(), scale_);
 }
 
 KWinSession::~KWinSession() {

@@ -31,8 +31,9 @@ class KWinSession {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
     /// The viewer's client area's top-left in KWin's window, in X pixels, found by its sunken
-    /// border at `scale`. Empty while no such window shows.
-    std::optional<Point> FindViewerWindow(double scale) const;
+    /// border at KWin's scale. Empty while no such window shows.
+    std::optional<Point> FindViewerWindow() const;
+    pid_t compositor_pid() const { return kwin_.pid(); }
     /// Lets the X keyboard focus follow the pointer, so typed keys reach KWin's clients while
     /// the pointer is in its window.
     void Focus() const { x_.FocusFollowsPointer(); }
