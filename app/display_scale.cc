@@ -6,6 +6,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler may use AVX2 only on machines that have it, resampling across takes it when
+// the machine does (twice the pixels an instruction).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__)
+#define KERROWIND_AVX2_WHERE_PRESENT 1
+#include <immintrin.h>
+#endif
 
 namespace kerrowind {
 
@@ -111,7 +117,6 @@ PictureScaler::PictureScaler(double scale, int width, int height)
     : scale_(scale),
       whole_(IsWholeScale(scale) ? static_cast<int>(scale) : 0),
       source_width_(width),
-      source_height_(height),
       left_(DevicePixels(pa::kInsideLeft, scale)),
       top_(DevicePixels(pa::kInsideTop, scale)) {
     const int device_width = DevicePixels(pa::kInsideLeft + width, scale) - left_;
@@ -154,9 +159,52 @@ void WriteRow(std::uint32_t* out, int count, const One& one, [[maybe_unused]] co
 
 }  // namespace
 
+#if defined(KERROWIND_AVX2_WHERE_PRESENT)
+namespace {
+
+/// Two device pixels, `column` and the next: their picture pixel pairs widened to 16 bits in one
+/// register and weighed by their table entries, each lane's low half the sum for its pixel.
+__attribute__((target("avx2"))) inline __m256i TwoAcross(const std::uint32_t* from, const PictureScaler::Tap* columns,
+                                                         const std::uint16_t* weights, int column) {
+    const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[column].index));
+    const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + columns[column + 1].index));
+    const __m256i weighed = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(p, q)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8 * column)));
+    return _mm256_add_epi16(weighed, _mm256_srli_si256(weighed, 8));
+}
+
+/// Resamples across the first `count` (a multiple of 4) device pixels, four at a time.
+__attribute__((target("avx2"))) void AcrossAvx2(const std::uint32_t* from, const PictureScaler::Tap* columns,
+                                                const std::uint16_t* weights, int count, std::uint32_t* to) {
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int x = 0; x + 4 <= count; x += 4) {
+        // Lane 0: pixels x and x + 2, lane 1: x + 1 and x + 3.
+        const __m256i pairs = _mm256_unpacklo_epi64(TwoAcross(from, columns, weights, x),
+                                                    TwoAcross(from, columns, weights, x + 2));
+        const __m256i sums = _mm256_srli_epi16(_mm256_add_epi16(pairs, half), 8);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(sums, sums), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm256_castsi256_si128(bytes));
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}  // namespace
+#endif
+
 void PictureScaler::Across(const std::uint32_t* from, std::uint32_t* to) const {
     const int device_width = width();
     int x = 0;
+#if defined(KERROWIND_AVX2_WHERE_PRESENT)
+    if (HasAvx2()) {
+        x = device_width & ~3;
+        AcrossAvx2(from, columns_.data(), column_weights_.data(), x, to);
+    }
+#endif
 #if defined(__SSE2__)
     // Each device pixel is its two picture pixels' channels, widened to 16 bits and weighed by
     // the column's table; two device pixels are summed and narrowed together.

@@ -94,13 +94,14 @@ class PictureScaler {
         Draw(picture, out, out_stride, 0, height());
     }
 
-  private:
     /// A device pixel takes picture pixel `index` and the one after it, the latter by
     /// `weight` 256ths.
     struct Tap {
         int index;
         std::uint16_t weight;
     };
+
+  private:
     static std::vector<Tap> Taps(double scale, int first_device, int device_count, int count);
     /// One picture row, `from`, resampled across into `to`.
     void Across(const std::uint32_t* from, std::uint32_t* to) const;
@@ -109,7 +110,7 @@ class PictureScaler {
 
     double scale_;
     int whole_;  // the scale when it is whole, else 0
-    int source_width_, source_height_;
+    int source_width_;
     int left_, top_;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint16_t> column_weights_;  // per device column: 256 - w four times, w four times
