@@ -49,9 +49,9 @@ std::vector<pa::FilledRect> DeviceBackground(double scale) {
     const pa::FilledRect client{0, 0, DeviceClientWidth(scale), DeviceClientHeight(scale), 0};
     std::vector<pa::FilledRect> rects;
     for (const pa::FilledRect& r : pa::kBackground) {
-        pa::FilledRect d = ToDevice(r, scale);
-        d.width = std::min(d.x + d.width, client.width) - d.x;
-        d.height = std::min(d.y + d.height, client.height) - d.y;
+        const int x0 = DevicePixels(r.x, scale), y0 = DevicePixels(r.y, scale);
+        const pa::FilledRect d{x0, y0, std::min(DevicePixels(r.x + r.width, scale), client.width) - x0,
+                               std::min(DevicePixels(r.y + r.height, scale), client.height) - y0, r.rgb};
         if (d.width > 0 && d.height > 0) rects.push_back(d);
     }
     return rects;
@@ -115,7 +115,7 @@ std::vector<PictureScaler::Tap> PictureScaler::Taps(double scale, int first_devi
 
 PictureScaler::PictureScaler(double scale, int width, int height)
     : scale_(scale),
-      whole_(IsWholeScale(scale) ? static_cast<int>(scale) : 0),
+      whole_(scale == std::floor(scale) ? static_cast<int>(scale) : 0),
       source_width_(width),
       left_(DevicePixels(pa::kInsideLeft, scale)),
       top_(DevicePixels(pa::kInsideTop, scale)) {

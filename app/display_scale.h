@@ -38,9 +38,6 @@ double ScaleForDpi(double dpi);
 /// set or empty; -1 when it names no scale.
 double ScaleSettingValue(const char* value);
 
-/// True at a whole scale, where the picture is enlarged by blocks.
-inline bool IsWholeScale(double scale) { return scale == std::floor(scale); }
-
 /// A length of `window_pixels` window pixels in device pixels, rounded to the nearest.
 inline int DevicePixels(double window_pixels, double scale) {
     return static_cast<int>(std::lround(window_pixels * scale));
@@ -50,15 +47,9 @@ inline int DevicePixels(double window_pixels, double scale) {
 inline int DeviceClientWidth(double scale) { return DevicePixels(picture_area::kClientWidth, scale); }
 inline int DeviceClientHeight(double scale) { return DevicePixels(picture_area::kClientHeight, scale); }
 
-/// A rectangle of window pixels in device pixels: its edges each go to the nearest device pixel,
-/// so rectangles that meet in window pixels meet on the screen too.
-inline picture_area::FilledRect ToDevice(const picture_area::FilledRect& r, double scale) {
-    const int x0 = DevicePixels(r.x, scale), y0 = DevicePixels(r.y, scale);
-    return {x0, y0, DevicePixels(r.x + r.width, scale) - x0, DevicePixels(r.y + r.height, scale) - y0, r.rgb};
-}
-
 /// The background (face and sunken border) at `scale`, as rectangles of device pixels cut to
-/// the client area, in painting order.
+/// the client area, in painting order: each edge goes to the nearest device pixel, so
+/// rectangles that meet in window pixels meet on the screen too.
 std::vector<picture_area::FilledRect> DeviceBackground(double scale);
 
 /// Copies the left `width` x `height` pixels of `picture` from row `first_row` on to `out` (rows

@@ -171,13 +171,13 @@ bool WaylandWindow::Create(std::string* err) {
 }
 
 bool WaylandWindow::MakeBuffersAtWantedScale(std::string* err) {
-    scale_ = WantedScale();
-    scaler_ = PictureScaler(scale_);
+    scaler_ = PictureScaler(WantedScale());
     return CreateBuffers(err);
 }
 
 bool WaylandWindow::CreateBuffers(std::string* err) {
-    const std::size_t buffer_bytes = BufferBytes(scale_);
+    const double scale = scaler_.scale();
+    const std::size_t buffer_bytes = BufferBytes(scale);
     const int fd = memfd_create("kerrowind", MFD_CLOEXEC);
     pool_bytes_ = buffer_bytes * buffers_.size();
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(pool_bytes_)) != 0) {
@@ -198,11 +198,11 @@ bool WaylandWindow::CreateBuffers(std::string* err) {
         Buffer& b = buffers_[i];
         // XRGB8888 words are the frames' 0x00RRGGBB words, so pictures are copied, not converted.
         b = Buffer{};
-        b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * buffer_bytes), BufferWidth(scale_),
-                                             BufferHeight(scale_), BufferWidth(scale_) * 4, WL_SHM_FORMAT_XRGB8888);
+        b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * buffer_bytes), BufferWidth(scale),
+                                             BufferHeight(scale), BufferWidth(scale) * 4, WL_SHM_FORMAT_XRGB8888);
         b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * buffer_bytes);
         wl_buffer_add_listener(b.buffer, &buffer_listener, this);
-        for (const pa::FilledRect& r : DeviceBackground(scale_)) FillRect(b.pixels, BufferWidth(scale_), r);
+        for (const pa::FilledRect& r : DeviceBackground(scale)) FillRect(b.pixels, BufferWidth(scale), r);
     }
     wl_shm_pool_destroy(pool);  // the buffers keep the memory
     close(fd);
@@ -233,17 +233,15 @@ double WaylandWindow::WantedScale() const {
 
 void WaylandWindow::FollowScale() {
     const double wanted = WantedScale();
-    if (wanted == scale_ || !pool_memory_) return;  // before the buffers are made, they are made at it
-    const double before = scale_;
+    if (wanted == scaler_.scale() || !pool_memory_) return;  // before the buffers are made, they are made at it
+    const double before = scaler_.scale();
     DestroyBuffers();
-    scale_ = wanted;
-    scaler_ = PictureScaler(scale_);
+    scaler_ = PictureScaler(wanted);
     std::string err;
     if (!CreateBuffers(&err)) {
         // Memory for the larger buffers is not to be had: the window stays at the scale it had,
         // scaled by the compositor.
-        scale_ = before;
-        scaler_ = PictureScaler(scale_);
+        scaler_ = PictureScaler(before);
         if (!CreateBuffers(&err)) {
             std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
             std::_Exit(1);
@@ -300,7 +298,7 @@ void WaylandWindow::Present() {
     const Picture* picture = Picture1.current;
     if (picture && free->shows != picture) {
         // At the inside's top-left, clipped to what the window shows of the inside, at the scale.
-        const int stride = BufferWidth(scale_);
+        const int stride = BufferWidth(scaler_.scale());
         scaler_.Draw(*picture, free->pixels + static_cast<std::ptrdiff_t>(scaler_.top()) * stride + scaler_.left(),
                      stride);
         free->shows = picture;
@@ -311,7 +309,7 @@ void WaylandWindow::Present() {
         if (Viewported()) {
             wp_viewport_set_destination(viewport_, pa::kClientWidth, pa::kClientHeight);
         } else {
-            wl_surface_set_buffer_scale(surface_, static_cast<std::int32_t>(scale_));
+            wl_surface_set_buffer_scale(surface_, static_cast<std::int32_t>(scaler_.scale()));
         }
         buffer_scale_sent_ = true;
     }
@@ -525,7 +523,7 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
         if (!self->pointer_over_window_) return;  // the title bar is libdecor's
         // The theme is loaded when first needed: loading it reads every cursor it has, which
         // took longer than decoding all the frames.
-        const int cursor_scale = static_cast<int>(std::ceil(self->scale_));
+        const int cursor_scale = static_cast<int>(std::ceil(self->scaler_.scale()));
         if (self->cursor_theme_ && self->cursor_scale_ != cursor_scale) {
             wl_cursor_theme_destroy(self->cursor_theme_);
             self->cursor_theme_ = nullptr;

@@ -130,9 +130,8 @@ class WaylandWindow final : public ViewerWindow {
 
     std::vector<Output> outputs_;
     std::vector<wl_output*> entered_;  // the outputs the window is on
-    /// Device pixels per window pixel in the buffers, whole where the compositor tells no
-    /// fractional scale, and the picture drawn at it.
-    double scale_ = 1;
+    /// The picture drawn at the buffers' scale (device pixels per window pixel), whole where
+    /// the compositor tells no fractional scale.
     PictureScaler scaler_{1};
     bool buffer_scale_sent_ = false;  // the surface knows the scale of the buffers it gets
 

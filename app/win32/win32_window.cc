@@ -65,7 +65,7 @@ UINT WindowDpi(HWND window) {
 /// and frame at that DPI around it.
 SIZE OuterSize(UINT dpi) {
     static const auto adjust_for_dpi = User32Call<AdjustWindowRectExForDpiCall>("AdjustWindowRectExForDpi");
-    const double scale = ScaleForWindowDpi(dpi);
+    const double scale = ScaleForDpi(dpi);
     RECT outer{0, 0, DeviceClientWidth(scale), DeviceClientHeight(scale)};
     if (!adjust_for_dpi || !adjust_for_dpi(&outer, kStyle, FALSE, 0, dpi)) AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     return {outer.right - outer.left, outer.bottom - outer.top};
@@ -105,8 +105,6 @@ void ClientPainter::PaintClientArea(HDC dc, const Picture* picture) {
     }
     if (picture) DrawPicture(dc, *picture);
 }
-
-double ScaleForWindowDpi(UINT dpi) { return ScaleForDpi(static_cast<double>(dpi)); }
 
 std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -242,7 +240,7 @@ void Win32Window::SetCurrentPicture(const Picture& picture) {
 }
 
 void Win32Window::FollowDpi(UINT dpi) {
-    const double scale = ScaleForWindowDpi(dpi);
+    const double scale = ScaleForDpi(dpi);
     if (scale == painter_.scale()) return;
     painter_ = ClientPainter(scale);
     input_.SetScale(scale);

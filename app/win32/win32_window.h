@@ -40,9 +40,6 @@ class ClientPainter {
     std::vector<std::uint32_t> scaled_;  // the picture at the scale
 };
 
-/// The scale a DPI asks for, 96 being 1.
-double ScaleForWindowDpi(UINT dpi);
-
 class Win32Window final : public ViewerWindow {
   public:
     /// Creates and shows the window at the system's default place, with its background
