@@ -148,7 +148,11 @@ std::string ScaledClient::Flaw() const {
     }
     const ResampledClient client{all, width, scale};
     const double rows = client.CopiedShare(false), columns = client.CopiedShare(true);
-    if (rows < 0.01 && columns < 0.01) return "";
+    // Where two neighbouring picture rows (or columns) are alike over the whole height shown,
+    // their device rows are too: up to 1.14 % in the 24 frames at 1.25 to 1.75. Nearest
+    // neighbour copies a fifth to two fifths.
+    constexpr double kAllowed = 0.03;
+    if (rows < kAllowed && columns < kAllowed) return "";
     return "copied neighbours: " + std::to_string(rows * 100) + " % of rows, " + std::to_string(columns * 100) +
            " % of columns";
 }

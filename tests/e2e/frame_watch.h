@@ -81,7 +81,7 @@ struct ScaledClient {
     /// The frame the picture shows, or -1.
     int Frame(const FrameIdentifier& frames) const;
     /// What is wrong with the picture at its scale, or empty: at a whole scale every picture
-    /// pixel is an exact block; at a fractional one under 1 % of adjacent device rows and of
+    /// pixel is an exact block; at a fractional one under 3 % of adjacent device rows and of
     /// adjacent columns are copies of each other.
     std::string Flaw() const;
 };

@@ -508,7 +508,7 @@ TEST_P(ScaledDesktopTest, TheWindowHasTheScalesSizeThePictureIsSharpOrSmoothAndT
     EXPECT_EQ(all[(inside - 1) * width_ + inside - 1], 0x404040u);
     EXPECT_EQ(all[200 * width_ + width_ - 1], 0xFFFFFFu);
     // Every picture pixel an exact block at a whole scale; at a fractional one resampled
-    // smoothly: no device row or column a copy of its neighbour (nearest neighbour doubles a
+    // smoothly: hardly a device row or column a copy of its neighbour (nearest neighbour doubles a
     // third of them at 1.5).
     EXPECT_EQ((e2e::ScaledClient{all, width_, scale}.Flaw()), "");
     const int stopped = Frame();
