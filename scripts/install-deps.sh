@@ -5,12 +5,12 @@
 set -eu
 
 # The build configures its tests too, so GoogleTest and the X headers are part of it. The
-# Wayland layer's title bar is drawn by a libdecor plugin where the compositor does not draw it;
-# its fractional scales take protocol code made from wayland-protocols' XML.
+# Wayland layer draws its own title bar (fontconfig, FreeType) where the compositor does not;
+# its protocol code is made from wayland-protocols' XML.
 packages="cmake ninja-build g++ pkg-config make
 libturbojpeg0-dev libjpeg62-turbo-dev
 libgtest-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
-libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
+libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libfontconfig-dev libfreetype-dev"
 
 missing=""
 for p in $packages "$@"; do

@@ -11,9 +11,15 @@
 // picture resampled once at a fractional one, so the compositor never has to scale it (with
 // smoothing that blurs, or by nearest neighbour that doubles rows). Sizes the compositor is told
 // and positions it sends stay in window pixels.
+//
+// The title bar costs frame 0 nothing: where the compositor draws title bars (xdg-decoration in
+// server-side mode: KWin, sway) it draws this one, and no font is loaded; elsewhere (weston,
+// GNOME) the window draws its own into the top of its buffers, its font opened on a thread while
+// the compositor answers and frame 0 is decoded. Either way the title is set before the first
+// commit, so the first picture on screen comes with the title bar and its text.
 #include "app/wayland/wayland_window.h"
 
-#include <libdecor.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +27,8 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <linux/input-event-codes.h>
 
 namespace kerrowind {
 namespace {
@@ -39,10 +48,6 @@ namespace pa = picture_area;
 constexpr double kScaleDenominator = 120.0;
 
 int BufferWidth(double scale) { return DeviceClientWidth(scale); }
-int BufferHeight(double scale) { return DeviceClientHeight(scale); }
-std::size_t BufferBytes(double scale) {
-    return static_cast<std::size_t>(BufferWidth(scale)) * 4 * static_cast<std::size_t>(BufferHeight(scale));
-}
 
 std::uint64_t NowMs() {
     timespec t{};
@@ -62,24 +67,11 @@ void OnWaylandLog(const char* format, va_list args) {
     while (!wayland_log.empty() && (wayland_log.back() == '\n' || wayland_log.back() == ' ')) wayland_log.pop_back();
 }
 
-/// What libdecor reported last; it reports through a callback with no place for our state.
-std::string decor_error;
-
-void OnDecorError(libdecor*, libdecor_error, const char* message) {
-    decor_error = message ? message : "unknown libdecor error";
-}
-
-libdecor_interface decor_interface = [] {
-    libdecor_interface i{};
-    i.error = OnDecorError;
-    return i;
-}();
-
 /// The connection is gone or broken: nothing more can be shown or read.
 [[noreturn]] void LostCompositor(wl_display* display) {
     const int error = wl_display_get_error(display);
     std::fprintf(stderr, "kerrowind: lost the Wayland compositor: %s\n",
-                 !decor_error.empty() ? decor_error.c_str() : std::strerror(error ? error : EPIPE));
+                 !wayland_log.empty() ? wayland_log.c_str() : std::strerror(error ? error : EPIPE));
     std::_Exit(1);
 }
 
@@ -114,10 +106,16 @@ bool WaylandWindow::Create(std::string* err) {
         *err = "the Wayland compositor did not answer";
         return false;
     }
-    if (!compositor_ || !shm_) {
-        *err = std::string("the Wayland compositor offers no ") + (compositor_ ? "wl_shm" : "wl_compositor");
+    if (!compositor_ || !shm_ || !wm_base_) {
+        *err = std::string("the Wayland compositor offers no ") +
+               (!compositor_ ? "wl_compositor" : !shm_ ? "wl_shm" : "xdg_wm_base (xdg-shell)");
         return false;
     }
+    // Where the compositor may draw the title bar, it is asked to and answers before its first
+    // configure; elsewhere the window draws its own, and its font is opened meanwhile.
+    own_title_bar_ = decoration_manager_ == nullptr;
+    if (own_title_bar_) font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Open);
+
     surface_ = wl_compositor_create_surface(compositor_);
     static const wl_surface_listener surface_listener{OnSurfaceEnter, OnSurfaceLeave};
     wl_surface_add_listener(surface_, &surface_listener, this);
@@ -127,47 +125,44 @@ bool WaylandWindow::Create(std::string* err) {
         wp_fractional_scale_v1_add_listener(fractional_scale_, &fractional_listener, this);
         viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
     }
-
-    decor_ = libdecor_new(display_, &decor_interface);
-    if (!decor_) {
-        *err = "cannot start libdecor for the window's title bar";
-        return false;
-    }
-    static libdecor_frame_interface frame_interface = [] {
-        libdecor_frame_interface i{};
-        i.configure = OnConfigure;
-        i.close = OnClose;
-        i.commit = OnCommit;
-        i.dismiss_popup = OnDismissPopup;
-        return i;
-    }();
-    frame_ = libdecor_decorate(decor_, surface_, &frame_interface, this);
-    if (!frame_) {
-        *err = "cannot decorate the window: " + (decor_error.empty() ? std::string("libdecor refused") : decor_error);
-        return false;
-    }
-    // The title is set once frame 0 is on its way (SetCurrentPicture): its first drawing loads
-    // the fonts, 30 ms and more, and the title bar must be drawn before the compositor's first
-    // configure can be answered and any picture shown.
+    static const xdg_surface_listener xdg_surface_listener{OnSurfaceConfigure};
+    xdg_surface_ = xdg_wm_base_get_xdg_surface(wm_base_, surface_);
+    xdg_surface_add_listener(xdg_surface_, &xdg_surface_listener, this);
+    static const xdg_toplevel_listener toplevel_listener{OnToplevelConfigure, OnToplevelClose,
+                                                         [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+                                                         [](void*, xdg_toplevel*, wl_array*) {}};
+    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+    xdg_toplevel_add_listener(toplevel_, &toplevel_listener, this);
+    xdg_toplevel_set_title(toplevel_, kWindowTitle);
     // The desktop finds the icon through the desktop entry of the same name.
-    libdecor_frame_set_app_id(frame_, "kerrowind");
-    // Not resizable: the client size is both the least and the most the window may have.
-    libdecor_frame_set_min_content_size(frame_, pa::kClientWidth, pa::kClientHeight);
-    libdecor_frame_set_max_content_size(frame_, pa::kClientWidth, pa::kClientHeight);
-    libdecor_frame_unset_capabilities(
-        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
-    libdecor_frame_map(frame_);
-    if (!decor_error.empty()) {
-        *err = "cannot show the window: " + decor_error;
-        return false;
+    xdg_toplevel_set_app_id(toplevel_, "kerrowind");
+    if (decoration_manager_) {
+        static const zxdg_toplevel_decoration_v1_listener decoration_listener{OnDecorationMode};
+        decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager_, toplevel_);
+        zxdg_toplevel_decoration_v1_add_listener(decoration_, &decoration_listener, this);
+        zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
+    SendSize();
+    // The first commit, with no buffer, asks for the first configure.
+    wl_surface_commit(surface_);
     wl_display_flush(display_);
     // Where the compositor tells its preferred scale, it does so by its first configure (it
     // places the window first): the buffers are made then, once. Elsewhere they are made while
-    // the compositor answers with the first configure; the outputs' scales came in with
-    // libdecor's start.
+    // the compositor answers, at the outputs' scales, which the registry's round trip brought.
     if (Viewported()) return true;
-    return MakeBuffersAtWantedScale(err);
+    if (wl_display_roundtrip(display_) < 0) {
+        *err = "the Wayland compositor did not answer";
+        return false;
+    }
+    return pool_memory_ || MakeBuffersAtWantedScale(err);
+}
+
+void WaylandWindow::SendSize() {
+    // Not resizable: the window's size is both the least and the most it may have.
+    const int height = pa::kClientHeight + TitleHeight();
+    xdg_toplevel_set_min_size(toplevel_, pa::kClientWidth, height);
+    xdg_toplevel_set_max_size(toplevel_, pa::kClientWidth, height);
+    xdg_surface_set_window_geometry(xdg_surface_, 0, 0, pa::kClientWidth, height);
 }
 
 bool WaylandWindow::MakeBuffersAtWantedScale(std::string* err) {
@@ -177,7 +172,7 @@ bool WaylandWindow::MakeBuffersAtWantedScale(std::string* err) {
 
 bool WaylandWindow::CreateBuffers(std::string* err) {
     const double scale = scaler_.scale();
-    const std::size_t buffer_bytes = BufferBytes(scale);
+    const std::size_t buffer_bytes = static_cast<std::size_t>(BufferWidth(scale)) * 4 * static_cast<std::size_t>(BufferHeight());
     const int fd = memfd_create("kerrowind", MFD_CLOEXEC);
     pool_bytes_ = buffer_bytes * buffers_.size();
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(pool_bytes_)) != 0) {
@@ -199,10 +194,13 @@ bool WaylandWindow::CreateBuffers(std::string* err) {
         // XRGB8888 words are the frames' 0x00RRGGBB words, so pictures are copied, not converted.
         b = Buffer{};
         b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * buffer_bytes), BufferWidth(scale),
-                                             BufferHeight(scale), BufferWidth(scale) * 4, WL_SHM_FORMAT_XRGB8888);
+                                             BufferHeight(), BufferWidth(scale) * 4, WL_SHM_FORMAT_XRGB8888);
         b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * buffer_bytes);
         wl_buffer_add_listener(b.buffer, &buffer_listener, this);
-        for (const pa::FilledRect& r : DeviceBackground(scale)) FillRect(b.pixels, BufferWidth(scale), r);
+        // The client area below the title bar; the title bar is drawn when the buffer is first
+        // shown.
+        std::uint32_t* client = b.pixels + static_cast<std::ptrdiff_t>(TitleRows()) * BufferWidth(scale);
+        for (const pa::FilledRect& r : DeviceBackground(scale)) FillRect(client, BufferWidth(scale), r);
     }
     wl_shm_pool_destroy(pool);  // the buffers keep the memory
     close(fd);
@@ -256,8 +254,11 @@ WaylandWindow::~WaylandWindow() {
     if (fractional_scale_) wp_fractional_scale_v1_destroy(fractional_scale_);
     if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (fractional_manager_) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
-    if (frame_) libdecor_frame_unref(frame_);
-    if (decor_) libdecor_unref(decor_);
+    if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
+    if (decoration_manager_) zxdg_decoration_manager_v1_destroy(decoration_manager_);
+    if (toplevel_) xdg_toplevel_destroy(toplevel_);
+    if (xdg_surface_) xdg_surface_destroy(xdg_surface_);
+    if (wm_base_) xdg_wm_base_destroy(wm_base_);
     DestroyBuffers();
     for (Output& o : outputs_) wl_output_destroy(o.output);
     if (cursor_surface_) wl_surface_destroy(cursor_surface_);
@@ -281,10 +282,19 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     }
     // The compositor asks for the next picture by the frame callback of the last commit.
     if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr)) Present();
-    if (!titled_) {
-        titled_ = true;
-        libdecor_frame_set_title(frame_, kWindowTitle);
+}
+
+void WaylandWindow::DrawTitleBar(Buffer& b) {
+    if (!own_title_bar_ || b.title_version == title_version_) return;
+    const double scale = scaler_.scale();
+    if (font_opening_.valid()) font_ = font_opening_.get();  // opened on its thread meanwhile
+    if (title_scale_ != scale) {
+        title_ = font_ ? font_->Render(kWindowTitle, scale) : title_bar::TitleText{};
+        title_scale_ = scale;
     }
+    title_bar::Draw(b.pixels, BufferWidth(scale), scale, activated_, title_);
+    b.title_version = title_version_;
+    wl_surface_damage(surface_, 0, 0, pa::kClientWidth, title_bar::kHeight);
 }
 
 void WaylandWindow::Present() {
@@ -299,22 +309,24 @@ void WaylandWindow::Present() {
     if (picture && free->shows != picture) {
         // At the inside's top-left, clipped to what the window shows of the inside, at the scale.
         const int stride = BufferWidth(scaler_.scale());
-        scaler_.Draw(*picture, free->pixels + static_cast<std::ptrdiff_t>(scaler_.top()) * stride + scaler_.left(),
+        scaler_.Draw(*picture,
+                     free->pixels + static_cast<std::ptrdiff_t>(TitleRows() + scaler_.top()) * stride + scaler_.left(),
                      stride);
         free->shows = picture;
     }
+    DrawTitleBar(*free);
     if (!buffer_scale_sent_) {
         // A viewport shows a buffer of any size at the window's; otherwise the buffer is the
         // window's size times a whole scale.
         if (Viewported()) {
-            wp_viewport_set_destination(viewport_, pa::kClientWidth, pa::kClientHeight);
+            wp_viewport_set_destination(viewport_, pa::kClientWidth, pa::kClientHeight + TitleHeight());
         } else {
             wl_surface_set_buffer_scale(surface_, static_cast<std::int32_t>(scaler_.scale()));
         }
         buffer_scale_sent_ = true;
     }
     wl_surface_attach(surface_, free->buffer, 0, 0);
-    wl_surface_damage(surface_, 0, 0, pa::kClientWidth, pa::kClientHeight);
+    wl_surface_damage(surface_, 0, TitleHeight(), pa::kClientWidth, pa::kClientHeight);
     if (!frame_callback_) {
         static const wl_callback_listener frame_listener{OnFrameDone};
         frame_callback_ = wl_surface_frame(surface_);
@@ -334,14 +346,31 @@ void WaylandWindow::OnFrameDone(void* data, wl_callback* callback, std::uint32_t
 
 bool WaylandWindow::PumpEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
-    // Without waiting: reads what has arrived and runs the listeners, which queue input.
-    if (libdecor_dispatch(decor_, 0) < 0 || !decor_error.empty()) LostCompositor(display_);
+    // The listeners queue input.
+    DispatchWithoutWaiting();
     input_.Repeat(NowMs(), &pending_);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (Dispatch(state, pending_[i]) == Outcome::kQuit) return false;
     }
     pending_.clear();
     return !closing_;
+}
+
+void WaylandWindow::DispatchWithoutWaiting() {
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) LostCompositor(display_);
+    }
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display_);
+        LostCompositor(display_);
+    }
+    pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0) {
+        if (wl_display_read_events(display_) < 0) LostCompositor(display_);
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (wl_display_dispatch_pending(display_) < 0) LostCompositor(display_);
 }
 
 void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -368,6 +397,13 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
     } else if (which == wp_fractional_scale_manager_v1_interface.name) {
         self->fractional_manager_ = static_cast<wp_fractional_scale_manager_v1*>(
             wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+    } else if (which == xdg_wm_base_interface.name) {
+        static const xdg_wm_base_listener wm_base_listener{OnPing};
+        self->wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
+    } else if (which == zxdg_decoration_manager_v1_interface.name) {
+        self->decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
     } else if (which == wp_viewporter_interface.name) {
         self->viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (which == wl_seat_interface.name && !self->seat_) {
@@ -406,8 +442,7 @@ void WaylandWindow::OnOutputDone(void* data, wl_output*) {
 
 void WaylandWindow::OnSurfaceEnter(void* data, wl_surface*, wl_output* output) {
     auto* self = static_cast<WaylandWindow*>(data);
-    // The compositor may name an output as another part of the program bound it (libdecor
-    // binds its own): only ours tell a scale.
+    // Only the outputs the window follows tell a scale.
     if (std::none_of(self->outputs_.begin(), self->outputs_.end(), [&](const Output& o) { return o.output == output; })) {
         return;
     }
@@ -490,37 +525,81 @@ void WaylandWindow::OnBufferRelease(void* data, wl_buffer* buffer) {
     if (self->present_waiting_) self->Present();
 }
 
-void WaylandWindow::OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+void WaylandWindow::OnPing(void*, xdg_wm_base* wm_base, std::uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }
+
+void WaylandWindow::OnDecorationMode(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
     auto* self = static_cast<WaylandWindow*>(data);
-    libdecor_state* state = libdecor_state_new(pa::kClientWidth, pa::kClientHeight);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
+    const bool own = mode != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+    if (own == self->own_title_bar_) return;
+    // Takes effect with the configure that follows.
+    self->own_title_bar_ = own;
+    self->layout_changed_ = true;
+    if (own && !self->font_ && !self->font_opening_.valid()) {
+        self->font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Open);
+    }
+}
+
+void WaylandWindow::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t, std::int32_t, wl_array* states) {
+    // The size is the window's own; only whether it has the keyboard matters, to the own title
+    // bar's colours.
+    auto* self = static_cast<WaylandWindow*>(data);
+    bool activated = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i) activated |= state[i] == XDG_TOPLEVEL_STATE_ACTIVATED;
+    if (activated != self->activated_) {
+        self->activated_ = activated;
+        ++self->title_version_;
+    }
+}
+
+void WaylandWindow::OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    xdg_surface_ack_configure(surface, serial);
     self->configured_ = true;
-    if (!self->pool_memory_) {
-        std::string err;
-        if (!self->MakeBuffersAtWantedScale(&err)) {
+    std::string err;
+    if (self->layout_changed_ && self->pool_memory_) {
+        // The title bar went to the compositor or came to the window: buffers of the new height.
+        self->DestroyBuffers();
+        if (!self->CreateBuffers(&err)) {
             std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
             std::_Exit(1);
         }
     }
+    if (self->layout_changed_) self->SendSize();
+    self->layout_changed_ = false;
+    if (!self->pool_memory_ && !self->MakeBuffersAtWantedScale(&err)) {
+        std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
+        std::_Exit(1);
+    }
     self->Present();
 }
 
-void WaylandWindow::OnClose(libdecor_frame*, void* data) {
-    // The title bar's close button: input queued before it still acts, then the program ends.
+void WaylandWindow::OnToplevelClose(void* data, xdg_toplevel*) {
+    // The title bar's close button, or the desktop's own way to close a window: input queued
+    // before it still acts, then the program ends.
     static_cast<WaylandWindow*>(data)->closing_ = true;
 }
 
-void WaylandWindow::OnCommit(libdecor_frame*, void* data) {
-    wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
+void WaylandWindow::PointerOver(double x, double y) {
+    const double title_y = y;
+    y -= TitleHeight();
+    // A button pressed in the client area holds the pointer there (the compositor's implicit
+    // grab): a drag up over the title bar and beyond still moves the program's pointer.
+    pointer_over_title_ = y < 0 && client_buttons_held_ == 0;
+    if (pointer_over_title_) {
+        title_pointer_x_ = x, title_pointer_y_ = title_y;
+        pointer_over_window_ = false;
+        return;
+    }
+    pointer_over_window_ = true;
+    input_.PointerAt(x, y, &pending_);
 }
 
 const wl_pointer_listener WaylandWindow::kPointerListener = {
     // enter
     [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
         auto* self = static_cast<WaylandWindow*>(data);
-        self->pointer_over_window_ = surface == self->surface_;
-        if (!self->pointer_over_window_) return;  // the title bar is libdecor's
+        if (surface != self->surface_) return;
         // The theme is loaded when first needed: loading it reads every cursor it has, which
         // took longer than decoding all the frames.
         const int cursor_scale = static_cast<int>(std::ceil(self->scaler_.scale()));
@@ -547,25 +626,47 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
                                       static_cast<std::int32_t>(image->hotspot_y) / self->cursor_scale_);
             }
         }
-        self->input_.PointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y), &self->pending_);
+        self->PointerOver(wl_fixed_to_double(x), wl_fixed_to_double(y));
     },
     // leave
     [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
         auto* self = static_cast<WaylandWindow*>(data);
-        if (surface == self->surface_) self->pointer_over_window_ = false;
+        if (surface != self->surface_) return;
+        self->pointer_over_window_ = self->pointer_over_title_ = false;
+        self->close_pressed_ = false;
+        self->client_buttons_held_ = 0;
     },
     // motion
     [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
         auto* self = static_cast<WaylandWindow*>(data);
-        if (self->pointer_over_window_) {
-            self->input_.PointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y), &self->pending_);
+        if (self->pointer_over_window_ || self->pointer_over_title_) {
+            self->PointerOver(wl_fixed_to_double(x), wl_fixed_to_double(y));
         }
     },
     // button
-    [](void* data, wl_pointer*, std::uint32_t, std::uint32_t time, std::uint32_t button, std::uint32_t state) {
+    [](void* data, wl_pointer*, std::uint32_t serial, std::uint32_t time, std::uint32_t button, std::uint32_t state) {
         auto* self = static_cast<WaylandWindow*>(data);
+        const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
         if (self->pointer_over_window_) {
-            self->input_.Button(time, button, state == WL_POINTER_BUTTON_STATE_PRESSED, &self->pending_);
+            self->client_buttons_held_ = std::max(0, self->client_buttons_held_ + (pressed ? 1 : -1));
+            self->input_.Button(time, button, pressed, &self->pending_);
+            return;
+        }
+        if (!self->pointer_over_title_ || !self->seat_) return;
+        // The own title bar: the close button closes on release over it, as buttons do; a press
+        // elsewhere on the bar moves the window, the right button opens the desktop's window menu.
+        const bool over_close = title_bar::OverCloseButton(self->title_pointer_x_, self->title_pointer_y_);
+        if (button == BTN_LEFT && pressed && over_close) {
+            self->close_pressed_ = true;
+        } else if (button == BTN_LEFT && !pressed) {
+            if (self->close_pressed_ && over_close) self->closing_ = true;
+            self->close_pressed_ = false;
+        } else if (button == BTN_LEFT && pressed) {
+            xdg_toplevel_move(self->toplevel_, self->seat_, serial);
+        } else if (button == BTN_RIGHT && pressed) {
+            xdg_toplevel_show_window_menu(self->toplevel_, self->seat_, serial,
+                                          static_cast<std::int32_t>(self->title_pointer_x_),
+                                          static_cast<std::int32_t>(self->title_pointer_y_));
         }
     },
     // axis, frame, axis_source, axis_stop, axis_discrete, axis_value120

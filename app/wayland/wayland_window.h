@@ -1,13 +1,14 @@
-// The window layer on Wayland, for a session without X: libwayland-client for the window,
-// libdecor for its title bar (drawn by the compositor where it can, by a libdecor plugin
-// where it cannot), xkbcommon for the keys. Pictures go into shared-memory buffers (wl_shm),
-// so nothing needs a GPU.
+// The window layer on Wayland, for a session without X: libwayland-client and xdg-shell for the
+// window, its title bar drawn by the compositor where it offers to (xdg-decoration) and by the
+// window itself elsewhere, xkbcommon for the keys. Pictures go into shared-memory buffers
+// (wl_shm), so nothing needs a GPU.
 #pragma once
 
 #include <wayland-client.h>
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,16 +16,19 @@
 #include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
+#include "app/wayland/title_bar.h"
 #include "app/wayland/wayland_input.h"
 #include "playback/frame_loop.h"
 
-struct libdecor;
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewporter;
 struct wp_viewport;
-struct libdecor_frame;
-struct libdecor_configuration;
 struct wl_cursor_theme;
 
 namespace kerrowind {
@@ -53,6 +57,7 @@ class WaylandWindow final : public ViewerWindow {
         std::uint32_t* pixels = nullptr;
         bool busy = false;  // the compositor holds it
         const Picture* shows = nullptr;
+        std::uint64_t title_version = 0;  // the title bar drawn in it, 0 for none
     };
 
     /// An output (a monitor) and the scale the compositor gives it.
@@ -64,6 +69,17 @@ class WaylandWindow final : public ViewerWindow {
 
     explicit WaylandWindow(wl_display* display) : display_(display) {}
     bool Create(std::string* err);
+    /// Where the window draws its own title bar: the window pixels and device rows it takes
+    /// above the client area (none where the compositor draws it).
+    int TitleHeight() const { return own_title_bar_ ? title_bar::kHeight : 0; }
+    int TitleRows() const { return own_title_bar_ ? title_bar::DeviceHeight(scaler_.scale()) : 0; }
+    int BufferHeight() const { return DeviceClientHeight(scaler_.scale()) + TitleRows(); }
+    /// The window's size in window pixels, as the compositor is told it.
+    void SendSize();
+    /// Draws the title bar into `b` unless it has the current one.
+    void DrawTitleBar(Buffer& b);
+    /// Reads what has arrived from the compositor and runs the listeners, without waiting.
+    void DispatchWithoutWaiting();
     /// Makes the two buffers at the current scale, with the background in them.
     bool CreateBuffers(std::string* err);
     /// Takes the scale the window should have and makes the buffers at it.
@@ -100,10 +116,15 @@ class WaylandWindow final : public ViewerWindow {
     static void OnPreferredScale(void* data, wp_fractional_scale_v1* fractional_scale, std::uint32_t scale_120);
     static void OnBufferRelease(void* data, wl_buffer* buffer);
     static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
-    static void OnConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
-    static void OnClose(libdecor_frame* frame, void* data);
-    static void OnCommit(libdecor_frame* frame, void* data);
-    static void OnDismissPopup(libdecor_frame*, const char*, void*) {}
+    static void OnPing(void* data, xdg_wm_base* wm_base, std::uint32_t serial);
+    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
+    static void OnToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width, std::int32_t height,
+                                    wl_array* states);
+    static void OnToplevelClose(void* data, xdg_toplevel* toplevel);
+    static void OnDecorationMode(void* data, zxdg_toplevel_decoration_v1* decoration, std::uint32_t mode);
+    /// The pointer at (x, y) in window pixels over the window's surface: over the title bar the
+    /// window's own, elsewhere the program's.
+    void PointerOver(double x, double y);
 
     static const wl_pointer_listener kPointerListener;
     static const wl_keyboard_listener kKeyboardListener;
@@ -122,8 +143,11 @@ class WaylandWindow final : public ViewerWindow {
     wp_fractional_scale_v1* fractional_scale_ = nullptr;
     wp_viewport* viewport_ = nullptr;
     double preferred_scale_ = 0;  // the compositor's, once told
-    libdecor* decor_ = nullptr;
-    libdecor_frame* frame_ = nullptr;
+    xdg_wm_base* wm_base_ = nullptr;
+    xdg_surface* xdg_surface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
+    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     wl_cursor_theme* cursor_theme_ = nullptr;
     int cursor_scale_ = 1;  // the scale the cursor theme was loaded at
     wl_surface* cursor_surface_ = nullptr;
@@ -139,7 +163,16 @@ class WaylandWindow final : public ViewerWindow {
     void* pool_memory_ = nullptr;
     std::size_t pool_bytes_ = 0;
     bool configured_ = false;
-    bool titled_ = false;  // the title is set after frame 0
+    /// The title bar: the window's own where the compositor does not draw one, or until it says
+    /// it does; its buffers are laid out again when that changes.
+    bool own_title_bar_ = true;
+    bool layout_changed_ = false;
+    bool activated_ = false;  // has the keyboard: the own title bar in its caption colours
+    std::future<std::unique_ptr<title_bar::TitleFont>> font_opening_;
+    std::unique_ptr<title_bar::TitleFont> font_;
+    title_bar::TitleText title_;
+    double title_scale_ = 0;  // the scale `title_` was rasterised at
+    std::uint64_t title_version_ = 1;  // changes whenever the title bar must be drawn again
     bool present_waiting_ = false;
     /// The compositor's request for the next picture is awaited here while it is on its way.
     wl_callback* frame_callback_ = nullptr;
@@ -147,7 +180,11 @@ class WaylandWindow final : public ViewerWindow {
     std::uint64_t presented_ = 0;
 
     picture_area::PictureArea Picture1;
-    bool pointer_over_window_ = false;  // over our surface rather than the title bar's
+    bool pointer_over_window_ = false;  // over the client area rather than the title bar
+    bool pointer_over_title_ = false;   // over the window's own title bar
+    double title_pointer_x_ = 0, title_pointer_y_ = 0;
+    bool close_pressed_ = false;  // the close button is held down
+    int client_buttons_held_ = 0;  // buttons pressed in the client area and not yet released
     bool closing_ = false;
     WaylandInput input_;
     std::vector<InputEvent> pending_;
