@@ -21,7 +21,7 @@ inline constexpr int kHeight = 20;
 /// The close button, in window pixels from the bar's top-left (the bar is the
 /// client area's width).
 struct Rect {
-  int x, y, width, height;
+    int x, y, width, height;
 };
 inline constexpr Rect kCloseButton{512 - 2 - 16, 3, 16, 14};
 
@@ -36,40 +36,38 @@ int DeviceHeight(double scale);
 
 /// The title's coverage (0 to 255 a pixel), ready to be laid over the bar.
 struct TitleText {
-  int width = 0, height = 0;
-  /// Where it goes, in device pixels from the bar's top-left.
-  int left = 0, top = 0;
-  std::vector<std::uint8_t> coverage;
-  bool empty() const { return coverage.empty(); }
+    int width = 0, height = 0;
+    /// Where it goes, in device pixels from the bar's top-left.
+    int left = 0, top = 0;
+    std::vector<std::uint8_t> coverage;
+    bool empty() const { return coverage.empty(); }
 };
 
 /// The system's sans-serif font (fontconfig's choice), opened.
 class TitleFont {
-public:
-  /// Null where no font can be found or opened (the bar is then drawn without
-  /// its text). Takes a few milliseconds (fontconfig reads its configuration
-  /// and caches): run it where it does not hold up the first picture.
-  static std::unique_ptr<TitleFont> Open();
-  ~TitleFont();
-  TitleFont(const TitleFont &) = delete;
-  TitleFont &operator=(const TitleFont &) = delete;
+  public:
+    /// Null where no font can be found or opened (the bar is then drawn without
+    /// its text). Takes a few milliseconds (fontconfig reads its configuration
+    /// and caches): run it where it does not hold up the first picture.
+    static std::unique_ptr<TitleFont> Open();
+    ~TitleFont();
+    TitleFont(const TitleFont&) = delete;
+    TitleFont& operator=(const TitleFont&) = delete;
 
-  /// Rasterises `title` (UTF-8) for a bar at `scale`: at the largest size up to
-  /// 12 window pixels at which it fits beside the close button whole, else at
-  /// the smallest, cut.
-  TitleText Render(std::string_view title, double scale) const;
+    /// Rasterises `title` (UTF-8) for a bar at `scale`: at the largest size up to
+    /// 12 window pixels at which it fits beside the close button whole, else at
+    /// the smallest, cut.
+    TitleText Render(std::string_view title, double scale) const;
 
-private:
-  TitleFont(FT_LibraryRec_ *library, FT_FaceRec_ *face)
-      : library_(library), face_(face) {}
-  FT_LibraryRec_ *library_;
-  FT_FaceRec_ *face_;
+  private:
+    TitleFont(FT_LibraryRec_* library, FT_FaceRec_* face) : library_(library), face_(face) {}
+    FT_LibraryRec_* library_;
+    FT_FaceRec_* face_;
 };
 
 /// Draws the bar at `scale` into the rows `pixels` points at (`stride` pixels
 /// apart, each at least round(512 s) wide): the caption's gradient (grey where
 /// the window is not `active`), the title and the close button.
-void Draw(std::uint32_t *pixels, int stride, double scale, bool active,
-          const TitleText &title);
+void Draw(std::uint32_t* pixels, int stride, double scale, bool active, const TitleText& title);
 
-} // namespace kerrowind::title_bar
+}  // namespace kerrowind::title_bar
