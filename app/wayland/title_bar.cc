@@ -13,16 +13,15 @@
 namespace kerrowind::title_bar {
 namespace {
 
-// The caption's colours, as on the web page's title bar: a gradient from the
-// left, white text; greyed while another window has the keyboard.
+// The caption's colours, as on the web page's title bar: a gradient from the left, white text;
+// greyed while another window has the keyboard.
 constexpr std::uint32_t kActiveLeft = 0x0a246a, kActiveRight = 0xa6caf0, kActiveText = 0xffffff;
 constexpr std::uint32_t kInactiveLeft = 0x808080, kInactiveRight = 0xc0c0c0, kInactiveText = 0xd4d0c8;
 // The close button: a raised face with a cross.
 constexpr std::uint32_t kFace = 0xd4d0c8, kLight = 0xffffff, kShadow = 0x808080, kDarkShadow = 0x404040,
                         kCross = 0x000000;
 
-/// The title's left margin and its gap before the close button, in window
-/// pixels.
+/// The title's left margin and its gap before the close button, in window pixels.
 constexpr int kTextMargin = 4;
 constexpr int kLargestTextSize = 12, kSmallestTextSize = 9;
 
@@ -37,8 +36,7 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, unsigned weight_b /* of 255 
     return out;
 }
 
-/// The code points of UTF-8 `text`; a malformed sequence gives U+FFFD and the
-/// decoding goes on.
+/// The code points of UTF-8 `text`; a malformed sequence gives U+FFFD and the decoding goes on.
 std::vector<char32_t> CodePoints(std::string_view text) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < text.size();) {
@@ -61,8 +59,8 @@ std::vector<char32_t> CodePoints(std::string_view text) {
     return out;
 }
 
-/// The file and face index fontconfig gives for the system's sans-serif font;
-/// false where it has none.
+/// The file and face index fontconfig gives for the system's sans-serif font; false where it has
+/// none.
 bool SansSerifFont(std::string* file, int* index) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return false;
@@ -86,9 +84,9 @@ bool SansSerifFont(std::string* file, int* index) {
     return found;
 }
 
-/// Loads `glyphs` one after another with `load` flags at the face's current
-/// size, kerned, and calls `each(pen, slot)` with the pen's position (26.6
-/// fixed point) for each until it returns false; returns where the pen ended.
+/// Loads `glyphs` one after another with `load` flags at the face's current size, kerned, and calls
+/// `each(pen, slot)` with the pen's position (26.6 fixed point) for each until it returns false;
+/// returns where the pen ended.
 template <typename Each>
 long Lay(FT_Face face, const std::vector<FT_UInt>& glyphs, FT_Int32 load, Each each) {
     long pen = 0;
@@ -197,9 +195,8 @@ void Draw(std::uint32_t* pixels, int stride, double scale, bool active, const Ti
         }
     }
 
-    // The close button: its face, a raised edge (light above and left, shadows
-    // below and right, each line a device pixel per window pixel), and a cross
-    // two window pixels thick.
+    // The close button: its face, a raised edge (light above and left, shadows below and right,
+    // each line a device pixel per window pixel), and a cross two window pixels thick.
     const int x0 = Device(kCloseButton.x, scale), y0 = Device(kCloseButton.y, scale);
     const int x1 = Device(kCloseButton.x + kCloseButton.width, scale);
     const int y1 = Device(kCloseButton.y + kCloseButton.height, scale);
@@ -217,8 +214,8 @@ void Draw(std::uint32_t* pixels, int stride, double scale, bool active, const Ti
             pixels[static_cast<std::ptrdiff_t>(y) * stride + x] = c;
         }
     }
-    // The cross spans 8 x 7 window pixels in the face's middle, shifted up-left
-    // by one as the face's edges are uneven.
+    // The cross spans 8 x 7 window pixels in the face's middle, shifted up-left by one as the
+    // face's edges are uneven.
     const double cx0 = (kCloseButton.x + 4) * scale, cy0 = (kCloseButton.y + 3) * scale;
     const double cw = 8 * scale, ch = 7 * scale, half_thickness = std::max(1.0, scale) * 0.75;
     for (int y = static_cast<int>(cy0); y < static_cast<int>(std::ceil(cy0 + ch)); ++y) {
