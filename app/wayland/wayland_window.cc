@@ -297,12 +297,12 @@ void WaylandWindow::DrawTitleBar(Buffer& b) {
     wl_surface_damage(surface_, 0, 0, pa::kClientWidth, title_bar::kHeight);
 }
 
-void WaylandWindow::Present() {
-    if (!configured_) return;
+bool WaylandWindow::Present() {
+    if (!configured_) return false;
     auto free = std::find_if(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return !b.busy; });
     if (free == buffers_.end()) {
         present_waiting_ = true;
-        return;
+        return false;
     }
     present_waiting_ = false;
     const Picture* picture = Picture1.current;
@@ -336,6 +336,7 @@ void WaylandWindow::Present() {
     free->busy = true;
     ++presented_;
     wl_display_flush(display_);
+    return true;
 }
 
 void WaylandWindow::OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
@@ -571,7 +572,13 @@ void WaylandWindow::OnSurfaceConfigure(void* data, xdg_surface* surface, std::ui
         std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
         std::_Exit(1);
     }
-    self->Present();
+    // A configure is answered by a commit: the compositor may hold the window back until it has
+    // one (sway does, up to 200 ms), so with both buffers still held the surface is committed
+    // as it is.
+    if (!self->Present()) {
+        wl_surface_commit(self->surface_);
+        wl_display_flush(self->display_);
+    }
 }
 
 void WaylandWindow::OnToplevelClose(void* data, xdg_toplevel*) {

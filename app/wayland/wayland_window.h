@@ -96,8 +96,8 @@ class WaylandWindow final : public ViewerWindow {
     void FollowScale();
     /// Puts the current picture (or the background alone) on screen through a buffer the
     /// compositor does not hold, and asks to be told when the compositor wants the next. With
-    /// none free, the next release puts the newest picture.
-    void Present();
+    /// none free, the next release puts the newest picture. Whether it committed.
+    bool Present();
     /// Lets go of the pointer or the keyboard when the seat no longer has it.
     void ReleasePointer();
     void ReleaseKeyboard();

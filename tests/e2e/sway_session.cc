@@ -109,6 +109,11 @@ std::string SwaySession::Swaymsg(const std::vector<std::string>& args) const {
     return command;
 }
 
+bool SwaySession::Command(const std::string& command) const {
+    const std::string line = Swaymsg({command});
+    return !line.empty() && std::system((line + ">/dev/null 2>&1").c_str()) == 0;
+}
+
 bool SwaySession::WaitForWindow(const std::string& app_id) const {
     for (int i = 0; i < 250; ++i) {
         const std::string command = Swaymsg({"-t", "get_tree"});

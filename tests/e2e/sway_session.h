@@ -45,6 +45,11 @@ class SwaySession {
     Pixels Screenshot() const;
     /// The display X programs reach sway's X server by; empty when it has none.
     std::string XDisplay() const;
+    /// Runs one sway command (as swaymsg would); true when sway took it.
+    bool Command(const std::string& command) const;
+    /// The session's own folder, which its user may write in.
+    const std::string& folder() const { return runtime_dir_; }
+    pid_t compositor_pid() const { return sway_.pid(); }
 
   private:
     /// swaymsg with `args` to this sway, as a shell command.
