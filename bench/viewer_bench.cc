@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -27,9 +28,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "../tests/e2e/frame_watch.h"
 #include "../tests/e2e/kwin_session.h"
+#include "../tests/e2e/sway_session.h"
 #include "../tests/e2e/wayland_session.h"
 #include "../tests/e2e/x_session.h"
 #include "app/picture_area.h"
@@ -48,11 +52,14 @@ double MsSince(Clock::time_point t) {
 /// the X server's attention from the program being measured (2 cores here).
 void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); }
 
+/// Where a Wayland row runs: weston and KWin nested in an Xvfb of their own, sway headless.
+enum class Compositor { kWeston, kKWin, kSway };
+
 struct Program {
     std::string name;
     std::string label;  // the row's name in the table
     std::string floor;  // the name of the floor its row is compared with
-    bool wayland;       // runs on weston rather than on a bare X server
+    bool wayland;       // runs on a Wayland compositor rather than on a bare X server
     std::vector<std::string> argv;
     int offset;                   // where the picture's top-left sits in the window
     std::vector<KeySym> stop;     // keys that stop the animation, if it can be stepped
@@ -60,7 +67,7 @@ struct Program {
     KeySym quit;
     double scale = 1;  // device pixels per window pixel each way
     std::vector<std::string> environment = {};
-    bool kwin = false;  // a Wayland row on KWin at the scale rather than on weston
+    Compositor compositor = Compositor::kWeston;
 };
 
 struct Sample {
@@ -260,13 +267,74 @@ Sample RunOnCompositor(Session& session, const Program& p, const Frames& frames,
     return s;
 }
 
+/// A Wayland program on sway, headless: as on the other compositors, but the screen is read with
+/// grim (a process each look, 5 to 10 ms for the patch), and with no X server to type into,
+/// there is no step or quit.
+Sample RunOnSway(const Program& p, const Frames& frames, std::optional<e2e::Point>& origin) {
+    Sample s;
+    e2e::SwaySession sway;
+    std::string err;
+    if (!sway.Start(&err)) {
+        std::fprintf(stderr, "bench: %s\n", err.c_str());
+        return s;
+    }
+    if (!e2e::WaitForStill([&] { return sway.Screenshot(); })) return s;
+    // The program where sway's user can run it, its Wayland module beside it.
+    std::vector<std::string> argv = p.argv;
+    const std::string module = argv[0].substr(0, argv[0].rfind('/') + 1) + "kerrowind-wayland.so";
+    if (access(module.c_str(), R_OK) == 0) sway.Copy(module);
+    argv[0] = sway.Copy(argv[0]);
+    const long compositor_before = ServerOwnKb(sway.compositor_pid());
+
+    e2e::Process program;
+    const auto start = Clock::now();
+    if (!program.Start(sway.AsUser(argv), "", sway.ClientEnvironment())) return s;
+    long peak_kb = 0;
+    auto sample_memory = [&] {
+        const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(sway.compositor_pid());
+        if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
+    };
+    auto look = [&]() -> std::optional<std::vector<std::uint32_t>> {
+        if (!origin) {
+            origin = e2e::FindClientArea(sway.Screenshot(), e2e::SwaySession::kOutputWidth, 1);
+            if (!origin) return std::nullopt;
+        }
+        e2e::Pixels patch = sway.Screenshot(origin->x + p.offset + kPatchX, origin->y + p.offset + kPatchY, kPatch, kPatch);
+        if (patch.empty()) return std::nullopt;
+        return patch;
+    };
+    WatchStart(look, start, frames, sample_memory, s);
+    if (!s.startup_ms) return s;
+    while (MsSince(start) < 2000) {
+        sample_memory();
+        e2e::SleepMs(2);
+    }
+    s.memory_mb = peak_kb / 1024.0;
+    return s;
+}
+
+/// The viewer, for warming KWin up.
+std::string viewer_path;
+
 Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e::Point>& origin) {
     std::string err;
-    if (p.kwin) {
+    if (p.compositor == Compositor::kSway) return RunOnSway(p, frames, origin);
+    if (p.compositor == Compositor::kKWin) {
         e2e::KWinSession kwin;
         if (!kwin.Start(&err, 1024, 768, p.scale)) {
             std::fprintf(stderr, "bench: %s\n", err.c_str());
             return {};
+        }
+        // KWin loads its title bars' plugin (Breeze) and fonts with the first window it
+        // decorates, 10 ms and more and several megabytes; on a desktop that happened at login.
+        // A window is shown and closed first, so neither row pays for it.
+        {
+            e2e::Process warm;
+            if (!warm.Start({viewer_path}, "", kwin.ClientEnvironment())) return {};
+            for (int i = 0; i < 200 && !kwin.FindViewerWindow(); ++i) e2e::SleepMs(20);
+            warm.Stop();
+            for (int i = 0; i < 200 && kwin.FindViewerWindow(); ++i) e2e::SleepMs(20);
+            e2e::SleepMs(200);
         }
         return RunOnCompositor(kwin, p, frames, origin, kwin.device_width(), kwin.device_height());
     }
@@ -369,6 +437,7 @@ int main(int argc, char** argv) {
     }
     const int runs = std::atoi(argv[1]);
     const std::string gif = argv[2], frames_dir = argv[3];
+    viewer_path = argv[6];
 
     kerrowind::FrameSet decoded;
     std::string err;
@@ -394,14 +463,23 @@ int main(int argc, char** argv) {
         {"wayland-floor", "Wayland floor (on weston)", "wayland-floor", true, {argv[5]}, 2, {}, 0, XK_Escape},
         {"wayland", "kerrowind (Wayland layer, on weston)", "wayland-floor", true, {argv[6]}, 2, {XK_space},
          XK_asterisk, XK_Escape},
+        // KWin and sway draw the title bar themselves.
+        {"wayland-floor-kwin", "Wayland floor (on KWin)", "wayland-floor-kwin", true, {argv[5]}, 2, {}, 0, XK_Escape,
+         1, {}, Compositor::kKWin},
+        {"wayland-kwin", "kerrowind (Wayland layer, on KWin)", "wayland-floor-kwin", true, {argv[6]}, 2, {XK_space},
+         XK_asterisk, XK_Escape, 1, {}, Compositor::kKWin},
+        {"wayland-floor-sway", "Wayland floor (on sway)", "wayland-floor-sway", true, {argv[5]}, 2, {}, 0, XK_Escape,
+         1, {}, Compositor::kSway},
+        {"wayland-sway", "kerrowind (Wayland layer, on sway)", "wayland-floor-sway", true, {argv[6]}, 2, {}, 0,
+         XK_Escape, 1, {}, Compositor::kSway},
         // At a fractional scale, on KWin: informative, with no floor (a bare client draws at 1
         // there and KWin enlarges it, smoothing the border the window is found by).
         {"wayland-kwin-1.5", "kerrowind (Wayland layer, on KWin at 1.5)", "", true, {argv[6]}, 2, {XK_space},
-         XK_asterisk, XK_Escape, 1.5, {}, true},
+         XK_asterisk, XK_Escape, 1.5, {}, Compositor::kKWin},
     };
 
     std::map<std::string, std::array<std::vector<double>, 5>> results;
-    // Where weston puts each program's window: the same for every fresh weston.
+    // Where the compositor puts each program's window: the same for every fresh one.
     std::map<std::string, std::optional<e2e::Point>> weston_origins;
     auto record = [&](const Program& p, const Sample& s) {
         auto& r = results[p.name];
@@ -410,17 +488,25 @@ int main(int argc, char** argv) {
             ++m;
         }
     };
+    // BENCH_ONLY (row names, comma-separated) runs only those rows, while working on one.
+    std::string only = ",";
+    if (const char* names = std::getenv("BENCH_ONLY")) only.append(names).append(",");
+    auto wanted = [&](const Program& p) {
+        std::string name = ",";
+        name.append(p.name).append(",");
+        return only == "," || only.find(name) != std::string::npos;
+    };
     // The X programs alternate; the Wayland runs follow on their own, since weston and its
     // clients churn through memory that would otherwise change the X programs' start-up mode.
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            if (!p.wayland) record(p, RunOnce(p, frames));
+            if (!p.wayland && wanted(p)) record(p, RunOnce(p, frames));
         }
         std::fprintf(stderr, "run %d of %d done\n", run + 1, runs);
     }
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            if (p.wayland) record(p, RunWaylandOnce(p, frames, weston_origins[p.name]));
+            if (p.wayland && wanted(p)) record(p, RunWaylandOnce(p, frames, weston_origins[p.name]));
         }
     }
 
@@ -479,7 +565,6 @@ int main(int argc, char** argv) {
     const Stat k0 = Summarise(results["kerrowind"][0]), km = Summarise(results["kerrowind"][2]);
     const Stat g0 = Summarise(results["gifview"][0]), h0 = Summarise(results["feh"][0]);
     const Stat ks = Summarise(results["kerrowind"][3]), kq = Summarise(results["kerrowind"][4]);
-    const Stat w0 = Summarise(results["wayland"][0]), wf0 = Summarise(results["wayland-floor"][0]);
     const Stat d0 = Summarise(results["kerrowind-scale-2"][0]), dm = Summarise(results["kerrowind-scale-2"][2]);
     const Stat h15 = Summarise(results["kerrowind-scale-1.5"][0]), m15 = Summarise(results["kerrowind-scale-1.5"][2]);
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
@@ -492,8 +577,24 @@ int main(int argc, char** argv) {
                 verdict(km.median <= 1.05 * fm.median));
     std::printf("| X11: step <= one pass + 0.5 ms (%.2f ms) | %.2f ms | %s |\n", delay_ms + 0.15 + 0.5, ks.median,
                 verdict(ks.median <= delay_ms + 0.15 + 0.5));
-    std::printf("| Wayland: frame 0 <= 1.2 x Wayland floor | %.2f x floor; %.1f / %.1f ms | %s |\n",
-                w0.median / wf0.median, w0.median, wf0.median, verdict(w0.median <= 1.2 * wf0.median));
+    // On each compositor against the floor there, by the overall median and in every run.
+    for (const auto& [name, floor, where] : {std::tuple{"wayland", "wayland-floor", "weston"},
+                                             std::tuple{"wayland-kwin", "wayland-floor-kwin", "KWin"},
+                                             std::tuple{"wayland-sway", "wayland-floor-sway", "sway"}}) {
+        const auto& ours = results[name];
+        const auto& bare = results[floor];
+        const Stat t = Summarise(ours[0]), tf = Summarise(bare[0]), m = Summarise(ours[2]), mf = Summarise(bare[2]);
+        std::size_t runs_within = 0;
+        for (std::size_t i = 0; i < std::min(ours[0].size(), bare[0].size()); ++i) {
+            runs_within += ours[0][i] <= 1.2 * bare[0][i];
+        }
+        std::printf("| Wayland on %s: frame 0 <= 1.2 x Wayland floor (median; runs within) | %.2f x floor; %.1f / %.1f "
+                    "ms; %zu of %zu runs | %s |\n",
+                    where, t.median / tf.median, t.median, tf.median, runs_within, ours[0].size(),
+                    verdict(t.valid && tf.valid && t.median <= 1.2 * tf.median));
+        std::printf("| Wayland on %s: memory <= 1.3 x Wayland floor | %.2f x floor; %.1f / %.1f MB | %s |\n", where,
+                    m.median / mf.median, m.median, mf.median, verdict(m.valid && mf.valid && m.median <= 1.3 * mf.median));
+    }
     std::printf("| X11: quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
     std::printf("| X11 at scale 1.5: frame 0 <= 1.2 x scale 1 | %.2f x; %.1f / %.1f ms | %s |\n",
                 h15.median / k0.median, h15.median, k0.median, verdict(h15.median <= 1.2 * k0.median));

@@ -104,7 +104,11 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
 void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
-    static_cast<Client*>(data)->configured = true;
+    auto& c = *static_cast<Client*>(data);
+    // Every configure after the first is answered by a commit at once, as a compositor may hold
+    // the window back until it has one (sway does); the first is answered with frame 0.
+    if (c.configured) wl_surface_commit(c.surface);
+    c.configured = true;
 }
 void OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
 void OnToplevelClose(void*, xdg_toplevel*) { std::_Exit(0); }
@@ -135,6 +139,9 @@ int main() {
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(xdg);
     xdg_toplevel_add_listener(toplevel, &toplevel_listener, &c);
     xdg_toplevel_set_title(toplevel, "floor");
+    // Fixed in size, as the viewer's window is: a tiling compositor floats it the same way.
+    xdg_toplevel_set_min_size(toplevel, kWidth, kHeight);
+    xdg_toplevel_set_max_size(toplevel, kWidth, kHeight);
     wl_surface_commit(c.surface);
 
     // The buffer while the compositor answers.

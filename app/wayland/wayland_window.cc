@@ -143,18 +143,14 @@ bool WaylandWindow::Create(std::string* err) {
         zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     SendSize();
-    // The first commit, with no buffer, asks for the first configure.
+    // The first commit, with no buffer, asks for the first configure; the buffers are made and
+    // frame 0 is decoded while the compositor answers. Where the compositor tells a preferred
+    // scale, it does so by that configure (it places the window first): the buffers wait for
+    // it, so they are made once. Elsewhere they are made at the outputs' scale, 1 until the
+    // outputs have told theirs, and made again at the configure if that differs.
     wl_surface_commit(surface_);
     wl_display_flush(display_);
-    // Where the compositor tells its preferred scale, it does so by its first configure (it
-    // places the window first): the buffers are made then, once. Elsewhere they are made while
-    // the compositor answers, at the outputs' scales, which the registry's round trip brought.
-    if (Viewported()) return true;
-    if (wl_display_roundtrip(display_) < 0) {
-        *err = "the Wayland compositor did not answer";
-        return false;
-    }
-    return pool_memory_ || MakeBuffersAtWantedScale(err);
+    return Viewported() || MakeBuffersAtWantedScale(err);
 }
 
 void WaylandWindow::SendSize() {
@@ -572,9 +568,11 @@ void WaylandWindow::OnSurfaceConfigure(void* data, xdg_surface* surface, std::ui
         std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
         std::_Exit(1);
     }
+    self->FollowScale();  // the outputs' scales, told by now
     // A configure is answered by a commit: the compositor may hold the window back until it has
     // one (sway does, up to 200 ms), so with both buffers still held the surface is committed
-    // as it is.
+    // as it is. The first is answered with frame 0, which is on its way.
+    if (!self->Picture1.current) return;
     if (!self->Present()) {
         wl_surface_commit(self->surface_);
         wl_display_flush(self->display_);

@@ -133,15 +133,26 @@ bool SwaySession::WaitForWindow(const std::string& app_id) const {
 }
 
 Pixels SwaySession::Screenshot() const {
+    return Grab({"grim", "-t", "ppm"}, kOutputWidth * scale_, kOutputHeight * scale_);
+}
+
+Pixels SwaySession::Screenshot(int x, int y, int width, int height) const {
+    const std::string region = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                               std::to_string(height);
+    return Grab({"grim", "-t", "ppm", "-g", region}, width, height);
+}
+
+Pixels SwaySession::Grab(std::vector<std::string> grim, int width, int height) const {
     const std::string file = runtime_dir_ + "/screenshot.ppm";
-    if (!Run({"grim", "-t", "ppm", file})) return {};
+    grim.push_back(file);
+    if (!Run(grim)) return {};
     // A binary PPM: "P6", width, height, 255, then RGB triples.
     std::ifstream in(file, std::ios::binary);
     std::string magic;
-    int width = 0, height = 0, largest = 0;
-    in >> magic >> width >> height >> largest;
+    int file_width = 0, file_height = 0, largest = 0;
+    in >> magic >> file_width >> file_height >> largest;
     in.get();
-    if (magic != "P6" || width != kOutputWidth * scale_ || height != kOutputHeight * scale_ || largest != 255) return {};
+    if (magic != "P6" || file_width != width || file_height != height || largest != 255) return {};
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
     if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return {};
     Pixels all(static_cast<std::size_t>(width) * height);

@@ -43,6 +43,9 @@ class SwaySession {
     /// The output as it shows, in device pixels (kOutputWidth times the scale across); empty
     /// when it cannot be read.
     Pixels Screenshot() const;
+    /// The `width` x `height` device pixels at (x, y) of the output, quicker than the whole
+    /// (at scale 1); empty when they cannot be read.
+    Pixels Screenshot(int x, int y, int width, int height) const;
     /// The display X programs reach sway's X server by; empty when it has none.
     std::string XDisplay() const;
     /// Runs one sway command (as swaymsg would); true when sway took it.
@@ -52,6 +55,8 @@ class SwaySession {
     pid_t compositor_pid() const { return sway_.pid(); }
 
   private:
+    /// Runs `grim` (its arguments but the file) and reads the `width` x `height` picture it wrote.
+    Pixels Grab(std::vector<std::string> grim, int width, int height) const;
     /// swaymsg with `args` to this sway, as a shell command.
     std::string Swaymsg(const std::vector<std::string>& args) const;
 
