@@ -125,7 +125,8 @@ TEST_F(WaylandViewerTest, DoubleClickEndsTheProcess) {
 }
 
 TEST_F(WaylandViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
-    // libdecor's close button sits at the title bar's right end.
+    // The window's own title bar (weston leaves it to the window) has its close button at its
+    // right end.
     ASSERT_TRUE(MoveTo(kClientWidth - 16, -12));
     ASSERT_TRUE(Do({"click", "1"}));
     EXPECT_TRUE(EndsCleanly());
