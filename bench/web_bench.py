@@ -8,10 +8,13 @@ from several fresh tabs; medians with min to max. Then a first visit in a browse
 seen the page (the bytes the server sends, the service worker's keeping included), and frame 0
 with the network off against with it on, the page served by its kept copy. With --against, an
 earlier build's page is served beside this one and their navigations to frame 0 alternate,
-fresh tab by fresh tab.
+fresh tab by fresh tab. Then the page's longest main-thread task from navigation to 3 s after
+frame 0 (a DevTools trace), at normal speed and with the CPU slowed 4 x; and with --lighthouse,
+Lighthouse's four categories on a phone (its own mobile emulation) and on a desktop, three runs
+each, medians.
 
 Usage: web_bench.py WEB_DIR FRAME_PATCHES_TOOL [--runs N] [--native-bench MICRO_BENCH]
-                    [--against EARLIER_WEB_DIR]
+                    [--against EARLIER_WEB_DIR] [--lighthouse LIGHTHOUSE]
 """
 import argparse
 import functools
@@ -96,6 +99,88 @@ class CountingServer:
         self.server.shutdown()
 
 
+def longest_task(browser, patches, slowdown):
+    """A fresh tab's longest main-thread task, in milliseconds, from navigation to 3 s after frame
+    0 on the canvas, with the CPU slowed `slowdown` times; None if frame 0 never shows."""
+    browser.new_page()
+    browser.call("Page.bringToFront")
+    browser.call("Emulation.setCPUThrottlingRate", rate=slowdown)
+    browser.call("Tracing.start", categories="toplevel,devtools.timeline", transferMode="ReportEvents")
+    browser.call("Page.navigate", url=f"http://127.0.0.1:{browser.port}/new/")
+    deadline = time.time() + 30
+    while time.time() < deadline and patches.get(browser.eval(cdp.FRAME_NOW), -1) < 0:
+        time.sleep(0.02)
+    shown = time.time() < deadline
+    time.sleep(3)
+    browser.call("Tracing.end")
+    events = []
+    while True:
+        message = browser.wait_event_of(("Tracing.dataCollected", "Tracing.tracingComplete"), 60)
+        if message["method"] == "Tracing.tracingComplete":
+            break
+        events.extend(message["params"]["value"])
+    browser.call("Emulation.setCPUThrottlingRate", rate=1)
+    if not shown:
+        return None
+    # The page's renderer's main thread: the one that ran the page's script.
+    main_threads = {(e["pid"], e["tid"]) for e in events
+                    if e.get("ph") == "M" and e.get("name") == "thread_name" and e["args"].get("name") == "CrRendererMain"}
+    scripted = {(e["pid"], e["tid"]) for e in events if e.get("name") in ("EvaluateScript", "v8.compile", "FunctionCall")}
+    threads = (main_threads & scripted) or main_threads
+    tasks = [e["dur"] / 1000 for e in events if e.get("ph") == "X" and e.get("name") == "RunTask"
+             and (e["pid"], e["tid"]) in threads]
+    return max(tasks) if tasks else None
+
+
+LIGHTHOUSE_CATEGORIES = ("performance", "accessibility", "best-practices", "seo")
+
+
+def lighthouse_scores(lighthouse, url, desktop):
+    """Lighthouse's four category scores (0 to 100) for `url`, on a phone or a desktop; None when it
+    failed."""
+    command = [lighthouse, url, "--output=json", "--output-path=stdout", "--quiet",
+               "--only-categories=" + ",".join(LIGHTHOUSE_CATEGORIES),
+               "--chrome-flags=--headless=new --no-sandbox --disable-gpu"]
+    if desktop:
+        command.append("--preset=desktop")
+    run = subprocess.run(command, capture_output=True, text=True, env=dict(os.environ, CHROME_PATH="/usr/bin/chromium"),
+                         timeout=300)
+    try:
+        report = json.loads(run.stdout)
+        return {c: round(report["categories"][c]["score"] * 100) for c in LIGHTHOUSE_CATEGORIES}
+    except (ValueError, KeyError, TypeError):
+        sys.stderr.write(f"web_bench: lighthouse failed: {run.stderr[-500:]}\n")
+        return None
+
+
+def lighthouse_table(lighthouse, web_dir):
+    """Three Lighthouse runs per form factor against the page served from 127.0.0.1, alternated;
+    the median of each category, and the verdicts."""
+    server = CountingServer(web_dir)
+    url = f"http://127.0.0.1:{server.port}/"
+    scores = {False: [], True: []}
+    try:
+        for _ in range(3):
+            for desktop in (False, True):
+                result = lighthouse_scores(lighthouse, url, desktop)
+                if result:
+                    scores[desktop].append(result)
+    finally:
+        server.close()
+    print("\nLighthouse 12.2.3 against the page served from 127.0.0.1, 3 runs per form factor, medians (each run's)\n")
+    print("| form factor | " + " | ".join(LIGHTHOUSE_CATEGORIES) + " | budget |")
+    print("|---|" + "---|" * len(LIGHTHOUSE_CATEGORIES) + "---|")
+    for desktop, name in ((False, "phone (mobile emulation, CPU 4 x slower)"), (True, "desktop")):
+        runs = scores[desktop]
+        medians = {c: statistics.median(r[c] for r in runs) if runs else None for c in LIGHTHOUSE_CATEGORIES}
+        cells = [f"{medians[c]:.0f} ({', '.join(str(r[c]) for r in runs)})" if runs else "-"
+                 for c in LIGHTHOUSE_CATEGORIES]
+        wanted = {c: 95 if (c == "performance" and not desktop) else 100 for c in LIGHTHOUSE_CATEGORIES}
+        met = bool(runs) and all(medians[c] >= wanted[c] for c in LIGHTHOUSE_CATEGORIES)
+        budget = "performance >= 95, the rest 100" if not desktop else "100 in all four"
+        print(f"| {name} | " + " | ".join(cells) + f" | {budget}: {'met' if met else 'MISSED'} |")
+
+
 def first_visit_and_offline(web_dir, patches, runs):
     """The bytes a first visit costs, the service worker keeping every file included; then frame 0
     with the network off and on, alternated, each in a fresh tab served by the kept copy."""
@@ -141,6 +226,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--native-bench")
     parser.add_argument("--against")
+    parser.add_argument("--lighthouse")
     args = parser.parse_args()
     runs = args.runs
     patches = cdp.frame_patches(args.patches_tool)
@@ -153,6 +239,7 @@ def main():
     frame0, first_paint, filled, put, same_frame, memory, passes, passes_k0, puts, paints, keys = (
         [] for _ in range(11))
     against = {"earlier": [], "new": []}
+    tasks = {1: [], 4: []}
     try:
         for _ in range(runs):
             ms = navigate_to_frame0(browser, patches, "/new/")
@@ -197,6 +284,11 @@ def main():
                 if browser.eval(cdp.FRAME_NOW) != shown:
                     keys.append((time.perf_counter() - start) * 1000)
                     break
+        for _ in range(runs):
+            for slowdown in tasks:
+                ms = longest_task(browser, patches, slowdown)
+                if ms is not None:
+                    tasks[slowdown].append(ms)
         if args.against:
             for _ in range(runs):
                 for name in ("earlier", "new"):
@@ -247,6 +339,11 @@ def main():
     print(f"| the browser's paints a second | {cell(paints, '', 1)} | - |")
     print(f"| step key to the new frame on the canvas | {cell(keys, 'ms')} | within two paints "
           f"({2 * paint_ms:.1f} ms): {verdict(keys and statistics.median(keys) <= 2 * paint_ms)} |")
+    print(f"| longest main-thread task, navigation to 3 s after frame 0 | {cell(tasks[1], 'ms')} | <= 50 ms: "
+          f"{verdict(tasks[1] and max(tasks[1]) <= 50)} (every tab) |")
+    print(f"| the same with the CPU slowed 4 x | {cell(tasks[4], 'ms')} | - |")
+    if args.lighthouse:
+        lighthouse_table(args.lighthouse, args.web_dir)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,9 @@ void WebInput::Translate(int kind, double x, double y, int value, std::vector<In
             // Click counts go 1, 2, 3, ...: every second one completes a double-click.
             pointer_.LeftPressedBySystem(x, y, value >= 2 && value % 2 == 0, out);
             break;
+        case kLeftDownTimed:
+            pointer_.LeftPressed(static_cast<std::uint32_t>(value), x, y, out);
+            break;
         case kLeftUp:
             pointer_.LeftReleased(x, y, out);
             break;

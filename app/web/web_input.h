@@ -19,12 +19,16 @@ class WebInput {
         kMove = 1,      ///< at (x, y); value: 1 while a button is held (the canvas keeps the pointer)
         kLeftDown = 2,  ///< at (x, y); value: the browser's click count for this press
         kLeftUp = 3,    ///< at (x, y)
+        /// A finger's or a pen's touch at (x, y); value: its time in milliseconds. The page
+        /// tells taps itself, so two such presses make a double-click by the program's own time
+        /// and distance, as on a desktop without the system's own count.
+        kLeftDownTimed = 4,
     };
 
     /// A click is a left press and release over the inside; the press that the browser counts
     /// as the second of a double-click (by the user's settings) is the double-click, after the
     /// first press's click. Touch comes the same way: a drag moves, a tap clicks, a double tap
-    /// double-clicks.
+    /// double-clicks, paired by the program's own rule (kLeftDownTimed).
     void Translate(int kind, double x, double y, int value, std::vector<InputEvent>* out);
 
   private:

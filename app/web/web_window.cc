@@ -38,7 +38,13 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0},
                         queuedBeforeStart: queue.length,
                         wasmBytes: () => HEAPU8.length};
-    channel.port1.onmessage = () => { const r = Module.kerrowind.resume; Module.kerrowind.resume = null; r(); };
+    // Paused (the page is about to load a new build), the program stays where it is.
+    channel.port1.onmessage = () => {
+        if (Module.kerrowind.paused) return;
+        const r = Module.kerrowind.resume;
+        Module.kerrowind.resume = null;
+        r();
+    };
     return 1;
 });
 
@@ -95,6 +101,18 @@ EM_JS(int, kerrowind_web_next, (int* entry, int steps), {
     return 1;
 });
 
+// Lets the browser run its other tasks once, reading no input: the program's start is cut in
+// three tasks (instantiating it, then the window with frame 0, then frame 1 and its pump), so
+// that none holds the page long. Most of their time goes to compiling the program's functions
+// as each is first called.
+EM_ASYNC_JS(void, kerrowind_web_breathe, (), {
+    await new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(0);
+    });
+});
+
 // The program has ended: nothing listens any more, and the page says so.
 EM_JS(void, kerrowind_web_ended, (), {
     const k = Module.kerrowind;
@@ -106,6 +124,7 @@ EM_JS(void, kerrowind_web_ended, (), {
 }  // namespace
 
 std::unique_ptr<WebWindow> WebWindow::Open(std::string* err) {
+    kerrowind_web_breathe();
     if (!kerrowind_web_open(kWindowTitle)) {
         *err = "the page has no canvas for the picture area, or takes no input for it";
         return nullptr;
@@ -121,6 +140,11 @@ void WebWindow::SetCurrentPicture(const Picture& picture) {
     if (!pacer_.PictureGoesNow(picture, MonotonicMs(), kerrowind_web_display_asks() != 0)) return;
     kerrowind_web_put(picture.pixels.data(), picture.width, picture.height, pa::kInsideLeft, pa::kInsideTop,
                       std::min(picture.width, pa::kVisibleInsideWidth), std::min(picture.height, pa::kVisibleInsideHeight));
+    // Frame 0 went with the window's fill in one task, so the browser shows them together.
+    if (!shown_any_) {
+        shown_any_ = true;
+        kerrowind_web_breathe();
+    }
 }
 
 bool WebWindow::PumpEvents(PlaybackState& state) {

@@ -32,6 +32,7 @@ class WebWindow final : public ViewerWindow {
 
     picture_area::PictureArea Picture1;
     PresentPacer pacer_;
+    bool shown_any_ = false;  // a picture was put
     WebInput input_;
     std::vector<InputEvent> pending_;
 };

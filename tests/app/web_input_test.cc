@@ -14,7 +14,8 @@ struct Entry {
     int value;
 };
 
-constexpr int kKey = WebInput::kKey, kMove = WebInput::kMove, kDown = WebInput::kLeftDown, kUp = WebInput::kLeftUp;
+constexpr int kKey = WebInput::kKey, kMove = WebInput::kMove, kDown = WebInput::kLeftDown, kUp = WebInput::kLeftUp,
+              kTap = WebInput::kLeftDownTimed;
 
 TEST(WebInputTest, EntriesBecomeInputEvents) {
     struct Case {
@@ -45,6 +46,19 @@ TEST(WebInputTest, EntriesBecomeInputEvents) {
                                                   {kUp, 105, 100, 0}}, "c c"},
         {"a double-click begun on the border", {{kDown, 1, 100, 1}, {kUp, 1, 100, 0}, {kDown, 3, 100, 2},
                                                 {kUp, 3, 100, 0}}, "c"},
+        // A finger's presses carry their times; the program pairs them by its own rule.
+        {"a tap", {{kMove, 100, 100, 1}, {kTap, 100, 100, 5000}, {kUp, 100, 100, 0}}, "m99,49 c"},
+        {"a double tap", {{kTap, 100, 100, 5000}, {kUp, 100, 100, 0}, {kTap, 102, 101, 5200}, {kUp, 102, 101, 0}},
+         "c d"},
+        {"a flick between two taps breaks no pair",
+         {{kTap, 100, 100, 5000}, {kMove, 300, 100, 1}, {kUp, 450, 100, 0}, {kTap, 100, 100, 5300},
+          {kUp, 100, 100, 0}}, "m300,49 c d"},
+        {"two taps too far apart in time", {{kTap, 100, 100, 5000}, {kUp, 100, 100, 0}, {kTap, 100, 100, 9000},
+                                            {kUp, 100, 100, 0}}, "c c"},
+        {"two taps too far apart on the picture", {{kTap, 100, 100, 5000}, {kUp, 100, 100, 0}, {kTap, 160, 100, 5100},
+                                                   {kUp, 160, 100, 0}}, "c c"},
+        {"a tap's clock may wrap", {{kTap, 100, 100, -100}, {kUp, 100, 100, 0}, {kTap, 100, 100, 100},
+                                    {kUp, 100, 100, 0}}, "c d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

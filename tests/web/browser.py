@@ -101,12 +101,16 @@ class Browser:
 
     def wait_event(self, method, timeout=20):
         """The parameters of the next event `method` (events of enabled domains only)."""
+        return self.wait_event_of((method,), timeout).get("params", {})
+
+    def wait_event_of(self, methods, timeout=20):
+        """The next event, whole, whose method is one of `methods`."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             for i, message in enumerate(self.events):
-                if message["method"] == method:
+                if message["method"] in methods:
                     del self.events[i]
-                    return message.get("params", {})
+                    return message
             try:
                 message = json.loads(self.loop.run_until_complete(
                     asyncio.wait_for(self.ws.recv(), max(0.01, deadline - time.time()))))
@@ -114,7 +118,7 @@ class Browser:
                 break
             if "method" in message:
                 self.events.append(message)
-        raise RuntimeError(f"no {method} event came")
+        raise RuntimeError(f"no {' or '.join(methods)} event came")
 
     def post(self, method, **params):
         """Sends a command without waiting for its answer (which call() later passes over)."""

@@ -378,15 +378,12 @@ class WebDeviceTest(PageTest):
         # reaches the program as the canvas pixel under it.
         to_canvas = lambda x, y: (x * 512 / self.box[2], y * 384 / self.box[3])
         self.tap(74, 37)
-        deadline = time.time() + 5  # a tap's press comes after the touch has ended
-        while time.time() < deadline and not self.browser.eval("window.seen.some((e) => e[0] === 2)"):
-            time.sleep(0.05)
         self.touch("touchStart", 222, 150)
         self.touch("touchMove", 222, 181)
         self.touch("touchEnd", 222, 181)
         seen = self.browser.eval("window.seen")
-        moves = [e[1:3] for e in seen if e[0] == 1]
-        presses = [e[1:3] for e in seen if e[0] == 2]
+        moves = [e[1:3] for e in seen if e[0] == 1 and e[3] == 1][2:]  # the drag's, after both touches' starts
+        presses = [e[1:3] for e in seen if e[0] == 4]
         self.assertTrue(moves and presses, seen)
         for got, want in ((presses[0], to_canvas(74, 37)), (moves[0], to_canvas(222, 181))):
             self.assertAlmostEqual(got[0], want[0], delta=0.01, msg=seen)
@@ -407,6 +404,75 @@ class WebDeviceTest(PageTest):
         self.touch("touchMove", x, self.to_css(0, 90)[1])
         self.touch("touchEnd", x, self.to_css(0, 90)[1])
         self.assertEqual(self.still(), stopped)
+
+    def flick(self, x, y):
+        """A finger flicked across the picture from (x, y): about 350 CSS pixels to the left in
+        100 ms, lifted while still moving."""
+        self.touch("touchStart", x, y)
+        for i in range(1, 11):
+            self.touch("touchMove", x - 35 * i * self.box[2] / 380, y)
+            time.sleep(0.01)
+        self.touch("touchEnd", x - 350 * self.box[2] / 380, y)
+
+    def slow_drag(self, x, y):
+        """A finger dragged slowly across the picture from (x, y) and back, resting before it is
+        lifted."""
+        self.touch("touchStart", x, y)
+        for i in list(range(1, 11)) + list(range(9, -1, -1)):
+            self.touch("touchMove", x - 10 * i, y)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.touch("touchEnd", x, y)
+
+    def scrubbing(self, x, y):
+        """Whether the program is in scrub mode, told by a finger's drag down from (x, y), where
+        the finger last was: in scrub mode it steps a frame; the drag is no click either way."""
+        before = self.still()
+        self.touch("touchStart", x, y)
+        self.touch("touchMove", x, y + self.to_css(0, 60)[1])
+        self.touch("touchEnd", x, y + self.to_css(0, 60)[1])
+        return self.still() != before
+
+    def test_a_tap_after_a_flick_or_a_slow_drag_clicks_and_a_double_tap_after_a_flick_ends(self):
+        # A tap enters scrub mode; after a flick (which the browser ends with a tap of its own
+        # that it keeps to itself) or a slow drag, one tap leaves it.
+        for drag in ("flick", "slow_drag"):
+            with self.subTest(drag=drag):
+                self.start(PHONE)
+                self.press("Space")
+                self.still()
+                x, y = self.to_css(250, 150)
+                self.tap(x, y)
+                getattr(self, drag)(x, y)
+                self.tap(x, y)
+                self.assertFalse(self.scrubbing(x, y), "the tap after the " + drag + " was lost")
+        # A double tap after a flick ends the program (its first tap leaves scrub mode).
+        self.tap(x, y)
+        self.flick(x, y)
+        self.tap(x, y)
+        self.tap(x, y)
+        self.assert_ended()
+
+    def test_buttons_the_picture_and_the_status_line_have_names_that_say_what_they_are(self):
+        self.start(PHONE)
+        self.browser.call("Accessibility.enable")
+        nodes = [n for n in self.browser.call("Accessibility.getFullAXTree")["nodes"] if not n.get("ignored")]
+        named = lambda *roles: [n.get("name", {}).get("value") for n in nodes if n.get("role", {}).get("value") in roles]
+        self.assertEqual(named("button"), ["Run forward", "Run backward", "Stop, or step back", "Stop, or step forward",
+                                           "Stop, or step forward", "Stop, or step forward", "Quit"])
+        self.assertEqual(self.browser.eval("[...document.querySelectorAll('#commands button')].map((b) => b.textContent)"),
+                         COMMANDS, "a button's text is its key")
+        self.assertEqual(named("image", "img"), [" ".join(TITLE.split())])  # names fold runs of spaces
+        status = [n for n in nodes if n.get("role", {}).get("value") == "status"]
+        self.assertEqual(len(status), 1)
+        live = {p["name"]: p["value"].get("value") for p in status[0].get("properties", [])}
+        self.assertEqual(live.get("live"), "polite")
+        # Read out when the program ends; legible and findable on a phone.
+        self.assertGreaterEqual(float(self.browser.eval("getComputedStyle(document.getElementById('title')).fontSize")
+                                      .rstrip("px")), 12)
+        self.assertGreater(len(self.browser.eval("document.querySelector('meta[name=description]').content")), 40)
+        self.press("Esc")
+        self.assert_ended()
 
     def test_start_again_after_quitting_starts_the_program_afresh(self):
         self.start(PHONE)
@@ -501,15 +567,7 @@ class OfflineTest(PageTest):
 
     def test_a_new_build_replaces_the_kept_copy(self):
         before = self.kept()
-        # A new build: the page changed, and the worker versioned again by the build's step.
-        page = os.path.join(self.dir, "index.html")
-        with open(page) as f:
-            text = f.read()
-        with open(page, "w") as f:
-            f.write(text.replace("</body>", "<p id=\"rebuilt\"></p></body>"))
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-        subprocess.run(["cmake", "-DDIR=" + self.dir, "-DTEMPLATE=" + os.path.join(source, "app/web/sw.js.in"),
-                        "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
+        self.rebuild()
         # The browser looks for a new worker on its own schedule (Chromium here did not within
         # 20 s of a reload); asked now, as it will.
         self.assertTrue(self.browser.eval(
@@ -523,6 +581,51 @@ class OfflineTest(PageTest):
         self.assertNotEqual(after, before, "the kept copy was not replaced")
         self.start()
         self.assertTrue(self.browser.eval("!!document.getElementById('rebuilt')"), "the page is the one kept before")
+
+    def test_the_page_says_when_a_new_build_is_ready_and_reload_starts_it(self):
+        self.kept()
+        self.rebuild()
+        # The page the old worker serves asks for the new build once it runs, and says so.
+        self.start()
+        self.assertFalse(self.browser.eval("!!document.getElementById('rebuilt')"))
+        line = None
+        deadline = time.time() + 20
+        while time.time() < deadline and not line:
+            line = self.browser.eval("""(() => { const u = document.getElementById('update');
+                const r = u.getBoundingClientRect(), p = document.getElementById('picture').getBoundingClientRect();
+                return u.offsetParent ? [u.textContent.trim(), r.top, p.bottom, document.getElementById('reload')
+                    .getBoundingClientRect().toJSON()] : null; })()""")
+            time.sleep(0.1)
+        self.assertIsNotNone(line, "no new-version line")
+        text, top, picture_bottom, reload = line
+        self.assertTrue(text.startswith("A new version is ready"), text)
+        self.assertTrue(text.endswith("Reload"), text)
+        self.assertGreaterEqual(top, picture_bottom, "the line is over the picture")
+        self.assertTrue(self.keeps_changing(), "the program should play on")
+        # Reload: the new build.
+        self.mouse_at("mousePressed", reload["x"] + reload["width"] / 2, reload["y"] + reload["height"] / 2)
+        self.mouse_at("mouseReleased", reload["x"] + reload["width"] / 2, reload["y"] + reload["height"] / 2)
+        deadline = time.time() + 20
+        while time.time() < deadline and not self.browser.eval(
+                "!!document.getElementById('rebuilt') && typeof Module === 'object' && !!Module.kerrowind"):
+            time.sleep(0.1)
+        self.assertTrue(self.browser.eval("!!document.getElementById('rebuilt')"), "Reload did not start the new build")
+        self.assertTrue(self.keeps_changing())
+
+    def mouse_at(self, kind, x, y):
+        self.browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1,
+                          buttons=1 if kind == "mousePressed" else 0)
+
+    def rebuild(self):
+        """A new build: the page changed, and the worker versioned again by the build's step."""
+        page = os.path.join(self.dir, "index.html")
+        with open(page) as f:
+            text = f.read()
+        with open(page, "w") as f:
+            f.write(text.replace("</body>", "<p id=\"rebuilt\"></p></body>"))
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        subprocess.run(["cmake", "-DDIR=" + self.dir, "-DTEMPLATE=" + os.path.join(source, "app/web/sw.js.in"),
+                        "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
 
 
 def steps(frames):
