@@ -62,7 +62,8 @@ test-sanitize: test-deps
 # Xvfb, then the micro-benchmarks
 # (those of the X11 layer present to an Xvfb of their own), what presenting at the display's
 # pace saves the X server and weston, the Windows build's figures (its dependencies' cold build,
-# its size and its start-up under wine), then the web build's in headless Chromium. Release build.
+# its size and its start-up under wine), then the web build's in headless Chromium, Lighthouse's
+# scores among them (Lighthouse pinned in bench/lighthouse, installed from npm). Release build.
 # BENCH_AGAINST=DIR, a checkout of an earlier commit with its `make windows web` done, adds its
 # .exe's start-up under wine and its page's navigation to frame 0, alternated with today's.
 bench: test-deps windows web
@@ -77,8 +78,10 @@ bench: test-deps windows web
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
 		$(WINDOWS_DIR)/kerrowind.exe $(BENCH_DIR)/bench/viewer_bench \
 		$(if $(BENCH_AGAINST),$(BENCH_AGAINST)/$(WINDOWS_DIR)/kerrowind.exe)
+	sh scripts/lighthouse-deps.sh "$(WEB_CACHE)"
 	/usr/bin/python3 bench/web_bench.py $(WEB_DIR) $(BENCH_DIR)/tests/kerrowind_frame_patches \
-		--native-bench $(BENCH_DIR)/bench/micro_bench $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST)/$(WEB_DIR))
+		--native-bench $(BENCH_DIR)/bench/micro_bench $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST)/$(WEB_DIR)) \
+		--lighthouse "$(WEB_CACHE)/lighthouse/node_modules/.bin/lighthouse"
 
 # kerrowind.exe for 64-bit Windows, cross-compiled here, in $(WINDOWS_DIR)/.
 windows: deps

@@ -127,7 +127,7 @@ def longest_task(browser, patches, slowdown):
                     if e.get("ph") == "M" and e.get("name") == "thread_name" and e["args"].get("name") == "CrRendererMain"}
     scripted = {(e["pid"], e["tid"]) for e in events if e.get("name") in ("EvaluateScript", "v8.compile", "FunctionCall")}
     threads = (main_threads & scripted) or main_threads
-    tasks = [e["dur"] / 1000 for e in events if e.get("ph") == "X" and e.get("name") == "RunTask"
+    tasks = [e["dur"] / 1000 for e in events if e.get("ph") == "X" and e.get("name") in ("RunTask", "ThreadControllerImpl::RunTask")
              and (e["pid"], e["tid"]) in threads]
     return max(tasks) if tasks else None
 

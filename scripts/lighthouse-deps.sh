@@ -3,6 +3,7 @@
 # (package-lock.json), into CACHE/lighthouse; nothing when they are already there.
 # Usage: lighthouse-deps.sh CACHE
 set -eu
+command -v npm >/dev/null 2>&1 || sh "$(dirname "$0")/install-deps.sh" nodejs npm
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir="$1/lighthouse"
 mkdir -p "$dir"

@@ -23,10 +23,13 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     const context = canvas && canvas.getContext('2d', {alpha: false});
     const input = window.kerrowindInput;
     if (!context || !input) return 0;
-    // The document's title folds runs of spaces; the page's own title bar keeps them.
-    document.title = UTF8ToString(title);
+    // The document's title folds runs of spaces; the page's own title bar keeps them. The page
+    // comes with both: they are written only where they differ, so the title bar's text is not
+    // painted anew (the largest thing the page paints, the moment it is painted is the page's).
+    const text = UTF8ToString(title);
+    if (document.title !== text) document.title = text;
     const bar = document.getElementById('title');
-    if (bar) bar.textContent = UTF8ToString(title);
+    if (bar && bar.textContent !== text) bar.textContent = text;
     const queue = input.queue, listeners = input.listeners;
     // The browser asks for a picture at each of its paints.
     const display = {asks: true, putAt: 0};
