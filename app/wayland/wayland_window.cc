@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <linux/input-event-codes.h>
+#include <system_error>
 
 namespace kerrowind {
 namespace {
@@ -114,7 +115,7 @@ bool WaylandWindow::Create(std::string* err) {
     // Where the compositor may draw the title bar, it is asked to and answers before its first
     // configure; elsewhere the window draws its own, and its font is opened meanwhile.
     own_title_bar_ = decoration_manager_ == nullptr;
-    if (own_title_bar_) font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Open);
+    if (own_title_bar_) StartOpeningFont();
 
     surface_ = wl_compositor_create_surface(compositor_);
     static const wl_surface_listener surface_listener{OnSurfaceEnter, OnSurfaceLeave};
@@ -151,6 +152,15 @@ bool WaylandWindow::Create(std::string* err) {
     wl_surface_commit(surface_);
     wl_display_flush(display_);
     return Viewported() || MakeBuffersAtWantedScale(err);
+}
+
+void WaylandWindow::StartOpeningFont() {
+    if (font_opened_ || font_opening_.valid()) return;
+    try {
+        font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Open);
+    } catch (const std::system_error&) {
+        // No thread to be had: the font is opened when the title bar is first drawn.
+    }
 }
 
 void WaylandWindow::SendSize() {
@@ -283,7 +293,11 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
 void WaylandWindow::DrawTitleBar(Buffer& b) {
     if (!own_title_bar_ || b.title_version == title_version_) return;
     const double scale = scaler_.scale();
-    if (font_opening_.valid()) font_ = font_opening_.get();  // opened on its thread meanwhile
+    if (!font_opened_) {
+        // Opened on its thread meanwhile, or here where no thread could be had.
+        font_ = font_opening_.valid() ? font_opening_.get() : title_bar::TitleFont::Open();
+        font_opened_ = true;
+    }
     if (title_scale_ != scale) {
         title_ = font_ ? font_->Render(kWindowTitle, scale) : title_bar::TitleText{};
         title_scale_ = scale;
@@ -531,9 +545,7 @@ void WaylandWindow::OnDecorationMode(void* data, zxdg_toplevel_decoration_v1*, s
     // Takes effect with the configure that follows.
     self->own_title_bar_ = own;
     self->layout_changed_ = true;
-    if (own && !self->font_ && !self->font_opening_.valid()) {
-        self->font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Open);
-    }
+    if (own) self->StartOpeningFont();
 }
 
 void WaylandWindow::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t, std::int32_t, wl_array* states) {

@@ -76,6 +76,8 @@ class WaylandWindow final : public ViewerWindow {
     int BufferHeight() const { return DeviceClientHeight(scaler_.scale()) + TitleRows(); }
     /// The window's size in window pixels, as the compositor is told it.
     void SendSize();
+    /// Opens the own title bar's font on a thread, unless it is open or on its way.
+    void StartOpeningFont();
     /// Draws the title bar into `b` unless it has the current one.
     void DrawTitleBar(Buffer& b);
     /// Reads what has arrived from the compositor and runs the listeners, without waiting.
@@ -170,6 +172,7 @@ class WaylandWindow final : public ViewerWindow {
     bool activated_ = false;  // has the keyboard: the own title bar in its caption colours
     std::future<std::unique_ptr<title_bar::TitleFont>> font_opening_;
     std::unique_ptr<title_bar::TitleFont> font_;
+    bool font_opened_ = false;  // font_ is what there is (null where no font could be opened)
     title_bar::TitleText title_;
     double title_scale_ = 0;  // the scale `title_` was rasterised at
     std::uint64_t title_version_ = 1;  // changes whenever the title bar must be drawn again
