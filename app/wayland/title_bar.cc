@@ -25,8 +25,6 @@ constexpr std::uint32_t kFace = 0xd4d0c8, kLight = 0xffffff, kShadow = 0x808080,
 constexpr int kTextMargin = 4;
 constexpr int kLargestTextSize = 12, kSmallestTextSize = 9;
 
-int Device(double window_pixels, double scale) { return static_cast<int>(std::lround(window_pixels * scale)); }
-
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, unsigned weight_b /* of 255 */) {
     std::uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -111,7 +109,9 @@ bool OverCloseButton(double x, double y) {
            y < kCloseButton.y + kCloseButton.height;
 }
 
-int DeviceHeight(double scale) { return Device(kHeight + 384, scale) - DeviceClientHeight(scale); }
+int DeviceHeight(double scale) {
+    return DevicePixels(kHeight + picture_area::kClientHeight, scale) - DeviceClientHeight(scale);
+}
 
 std::unique_ptr<TitleFont> TitleFont::Open() {
     std::string file;
@@ -139,9 +139,9 @@ TitleText TitleFont::Render(std::string_view title, double scale) const {
     for (char32_t c : CodePoints(title)) glyphs.push_back(FT_Get_Char_Index(face, c));
 
     // The largest size at which the whole title fits before the close button.
-    const long room = static_cast<long>(Device(kCloseButton.x - 2 * kTextMargin, scale)) * 64;
-    int size = Device(kSmallestTextSize, scale);
-    for (int s = Device(kLargestTextSize, scale); s > size; --s) {
+    const long room = static_cast<long>(DevicePixels(kCloseButton.x - 2 * kTextMargin, scale)) * 64;
+    int size = DevicePixels(kSmallestTextSize, scale);
+    for (int s = DevicePixels(kLargestTextSize, scale); s > size; --s) {
         if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s)) == 0 &&
             Lay(face, glyphs, FT_LOAD_DEFAULT, [](long, FT_GlyphSlot) { return true; }) <= room) {
             size = s;
@@ -153,7 +153,7 @@ TitleText TitleFont::Render(std::string_view title, double scale) const {
         const int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
         out.width = static_cast<int>(room / 64);
         out.height = ascender + descender;
-        out.left = Device(kTextMargin, scale);
+        out.left = DevicePixels(kTextMargin, scale);
         out.top = std::max(0, (DeviceHeight(scale) - out.height) / 2);
         out.coverage.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
         Lay(face, glyphs, FT_LOAD_RENDER, [&](long pen, FT_GlyphSlot slot) {
@@ -197,10 +197,10 @@ void Draw(std::uint32_t* pixels, int stride, double scale, bool active, const Ti
 
     // The close button: its face, a raised edge (light above and left, shadows below and right,
     // each line a device pixel per window pixel), and a cross two window pixels thick.
-    const int x0 = Device(kCloseButton.x, scale), y0 = Device(kCloseButton.y, scale);
-    const int x1 = Device(kCloseButton.x + kCloseButton.width, scale);
-    const int y1 = Device(kCloseButton.y + kCloseButton.height, scale);
-    const int line = std::max(1, Device(1, scale));
+    const int x0 = DevicePixels(kCloseButton.x, scale), y0 = DevicePixels(kCloseButton.y, scale);
+    const int x1 = DevicePixels(kCloseButton.x + kCloseButton.width, scale);
+    const int y1 = DevicePixels(kCloseButton.y + kCloseButton.height, scale);
+    const int line = std::max(1, DevicePixels(1, scale));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             std::uint32_t c = kFace;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/picture_area.h"
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
@@ -21,7 +23,7 @@ inline constexpr int kHeight = 20;
 struct Rect {
     int x, y, width, height;
 };
-inline constexpr Rect kCloseButton{512 - 2 - 16, 3, 16, 14};
+inline constexpr Rect kCloseButton{picture_area::kClientWidth - 2 - 16, 3, 16, 14};
 
 /// Whether a pointer at (x, y) in window pixels from the bar's top-left is over the close button.
 bool OverCloseButton(double x, double y);

@@ -565,17 +565,13 @@ void WaylandWindow::OnSurfaceConfigure(void* data, xdg_surface* surface, std::ui
     auto* self = static_cast<WaylandWindow*>(data);
     xdg_surface_ack_configure(surface, serial);
     self->configured_ = true;
-    std::string err;
-    if (self->layout_changed_ && self->pool_memory_) {
+    if (self->layout_changed_) {
         // The title bar went to the compositor or came to the window: buffers of the new height.
         self->DestroyBuffers();
-        if (!self->CreateBuffers(&err)) {
-            std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
-            std::_Exit(1);
-        }
+        self->SendSize();
+        self->layout_changed_ = false;
     }
-    if (self->layout_changed_) self->SendSize();
-    self->layout_changed_ = false;
+    std::string err;
     if (!self->pool_memory_ && !self->MakeBuffersAtWantedScale(&err)) {
         std::fprintf(stderr, "kerrowind: %s\n", err.c_str());
         std::_Exit(1);
