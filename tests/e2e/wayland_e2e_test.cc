@@ -213,14 +213,32 @@ class WaylandSlowPaceTest : public WaylandViewerTest {
 };
 
 TEST_F(WaylandSlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen) {
-    // Press over the picture, drag to the output's corner farthest from it (weston places the
-    // window anywhere), in steps, and let go there. Above and left of the picture both picture
-    // units are negative, below and right both positive: either way the pace is slow.
+    // Weston places the window anywhere, in the middle of the output too, where no corner is
+    // far enough for a pace much slower than the screen is read: on a quick machine passes
+    // then come quicker than the looks. The window's own title bar takes it to the top-left
+    // first (weston keeps it below its panel).
+    ASSERT_TRUE(MoveTo(100, -12));
+    // The move begins once the viewer has seen the press and asked weston for it.
+    ASSERT_TRUE(Do({"mousedown", "1"}));
+    e2e::SleepMs(300);
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(MoveTo(100 + (10 - origin_->x) * i / 10, -12 + (72 - origin_->y) * i / 10));
+        e2e::SleepMs(20);
+    }
+    // Weston draws the pointer into its output: off the window, so that it hides no border.
+    ASSERT_TRUE(Do({"mouseup", "1", "mousemove", "--window", std::to_string(weston_.output()), "2000", "2000"}));
+    const Point was = *origin_;
+    origin_.reset();
+    for (int i = 0; i < 100 && (!origin_ || (origin_->x == was.x && origin_->y == was.y)); ++i) {
+        e2e::SleepMs(50);
+        origin_ = weston_.FindViewerWindow();
+    }
+    ASSERT_TRUE(origin_ && origin_->x < 100 && origin_->y < 200) << "the title bar should have moved the window";
+
+    // Press over the picture, drag to the output's far corner in steps, and let go there: both
+    // picture units large, the pace slow.
     const int left = origin_->x + 2, top = origin_->y + 2;
-    const long top_left = static_cast<long>(left) * top;
-    const long bottom_right = static_cast<long>(weston_.width() - 1 - left) * (weston_.height() - 1 - top);
-    const int to_x = top_left > bottom_right ? 0 : weston_.width() - 1;
-    const int to_y = top_left > bottom_right ? 0 : weston_.height() - 1;
+    const int to_x = weston_.width() - 1, to_y = weston_.height() - 1;
     ASSERT_TRUE(MoveTo(250, 100));
     std::vector<std::string> drag = {"mousedown", "1"};
     for (int i = 1; i <= 10; ++i) {
