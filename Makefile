@@ -100,11 +100,10 @@ WINE_ENV := WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" WINEPREFIX="$(WIN
 test-windows: windows test-deps build
 	@sh scripts/install-deps.sh openbox
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
-	$(WINE_ENV) wineserver -k 2>/dev/null || true
-	@# The Win32 layer's tests make windows: they get an Xvfb of their own.
-	$(WINE_ENV) sh scripts/with-xvfb.sh ctest --test-dir $(WINDOWS_DIR) --output-on-failure
-	@# A wine server started without a display would serve the next windows without one.
-	$(WINE_ENV) wineserver -k 2>/dev/null || true
+	@# The Win32 layer's tests make windows: they get an Xvfb of their own, and one wine server
+	@# for all of them, ended before the Xvfb it serves.
+	$(WINE_ENV) sh scripts/with-xvfb.sh sh scripts/with-wineserver.sh \
+		ctest --test-dir $(WINDOWS_DIR) --output-on-failure
 	$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
 		KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
 
