@@ -7,9 +7,8 @@
 # Usage: with-wineserver.sh COMMAND [ARGS...], with WINEPREFIX and DISPLAY set.
 set -eu
 wineserver -k 2>/dev/null || true
+# Ended however this script ends, so that no server outlives the display it serves.
+trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p
 wineboot </dev/null >/dev/null 2>&1
-status=0
-"$@" || status=$?
-wineserver -k 2>/dev/null || true
-exit "$status"
+"$@"
