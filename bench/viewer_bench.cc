@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::array<std::vector<double>, 5>> results;
     // Where the compositor puts each program's window: the same for every fresh one.
-    std::map<std::string, std::optional<e2e::Point>> weston_origins;
+    std::map<std::string, std::optional<e2e::Point>> origins;
     auto record = [&](const Program& p, const Sample& s) {
         auto& r = results[p.name];
         for (int m = 0; const auto& value : {s.startup_ms, s.first_pass_ms, s.memory_mb, s.step_ms, s.quit_ms}) {
@@ -506,7 +506,7 @@ int main(int argc, char** argv) {
     }
     for (int run = 0; run < runs; ++run) {
         for (const Program& p : programs) {
-            if (p.wayland && wanted(p)) record(p, RunWaylandOnce(p, frames, weston_origins[p.name]));
+            if (p.wayland && wanted(p)) record(p, RunWaylandOnce(p, frames, origins[p.name]));
         }
     }
 

@@ -17,9 +17,8 @@ namespace {
 // greyed while another window has the keyboard.
 constexpr std::uint32_t kActiveLeft = 0x0a246a, kActiveRight = 0xa6caf0, kActiveText = 0xffffff;
 constexpr std::uint32_t kInactiveLeft = 0x808080, kInactiveRight = 0xc0c0c0, kInactiveText = 0xd4d0c8;
-// The close button: a raised face with a cross.
-constexpr std::uint32_t kFace = 0xd4d0c8, kLight = 0xffffff, kShadow = 0x808080, kDarkShadow = 0x404040,
-                        kCross = 0x000000;
+// The close button: a raised face in the picture area's colours, with a cross.
+constexpr std::uint32_t kCross = 0x000000;
 
 /// The title's left margin and its gap before the close button, in window pixels.
 constexpr int kTextMargin = 4;
@@ -203,13 +202,13 @@ void Draw(std::uint32_t* pixels, int stride, double scale, bool active, const Ti
     const int line = std::max(1, DevicePixels(1, scale));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            std::uint32_t c = kFace;
+            std::uint32_t c = picture_area::kFace;
             if (x >= x1 - line || y >= y1 - line) {
-                c = kDarkShadow;
+                c = picture_area::kDarkShadow;
             } else if (x < x0 + line || y < y0 + line) {
-                c = kLight;
+                c = picture_area::kHighlight;
             } else if (x >= x1 - 2 * line || y >= y1 - 2 * line) {
-                c = kShadow;
+                c = picture_area::kShadow;
             }
             pixels[static_cast<std::ptrdiff_t>(y) * stride + x] = c;
         }

@@ -23,7 +23,8 @@ namespace {
 using e2e::Pixels;
 using e2e::Point;
 
-constexpr int kWidth = 512, kHeight = 384;
+using kerrowind::picture_area::kClientHeight;
+using kerrowind::picture_area::kClientWidth;
 
 /// One compositor under test, as the test needs it: its whole output as a screenshot, and a way
 /// to close the viewer's window as a person would there.
@@ -165,8 +166,8 @@ TEST_P(TitleBarTest, TheFirstPictureComesWithTheTitleBarAndTheTitleBarClosesTheW
         first = compositor_.screenshot();
         if (!first.empty()) client = e2e::FindClientArea(first, compositor_.width, 1);
         if (client) {
-            const Pixels area = Crop(first, compositor_.width, client->x, client->y, kWidth, kHeight);
-            frame = e2e::EnlargedClient{area, kWidth, 1}.Frame(frames_);
+            const Pixels area = Crop(first, compositor_.width, client->x, client->y, kClientWidth, kClientHeight);
+            frame = e2e::EnlargedClient{area, kClientWidth, 1}.Frame(frames_);
         }
         if (frame < 0) e2e::SleepMs(2);
     }
