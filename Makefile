@@ -28,7 +28,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: web run-web test-web all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -131,6 +131,21 @@ run-web: web
 test-web: web build
 	@sh scripts/install-deps.sh chromium python3-websockets
 	/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
+
+# The end-to-end suites STRESS_RUNS times (default 5) with one core kept busy by a competing
+# process: the native ones (X11, weston, KWin, sway), the Windows build's under wine and the web
+# build's in Chromium (STRESS_SUITES picks among native, wine and web); then a table of each test's
+# passes and failures. Logs in $(BUILD_DIR)/stress/.
+STRESS_RUNS ?= 5
+STRESS_SUITES ?= native wine web
+STRESS_native := native=ctest --test-dir $(BUILD_DIR) -L e2e --output-on-failure
+STRESS_wine := wine=$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
+	KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
+STRESS_web := web=/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
+test-stress: test-deps build $(if $(filter wine,$(STRESS_SUITES)),windows) $(if $(filter web,$(STRESS_SUITES)),web)
+	@sh scripts/install-deps.sh openbox chromium python3-websockets
+	$(if $(filter wine,$(STRESS_SUITES)),$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true)
+	sh scripts/stress.sh $(STRESS_RUNS) $(BUILD_DIR)/stress $(foreach s,$(STRESS_SUITES),'$(STRESS_$(s))')
 
 # The Windows installer, $(WINDOWS_DIR)/kerrowind-<version>-win64.exe, then checked under wine:
 # a silent install, the installed program's window, a silent uninstall that leaves nothing.
