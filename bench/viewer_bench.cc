@@ -33,6 +33,7 @@
 
 #include "../tests/e2e/frame_watch.h"
 #include "../tests/e2e/kwin_session.h"
+#include "../tests/e2e/mutter_session.h"
 #include "../tests/e2e/sway_session.h"
 #include "../tests/e2e/wayland_session.h"
 #include "../tests/e2e/x_session.h"
@@ -52,8 +53,8 @@ double MsSince(Clock::time_point t) {
 /// the X server's attention from the program being measured (2 cores here).
 void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); }
 
-/// Where a Wayland row runs: weston and KWin nested in an Xvfb of their own, sway headless.
-enum class Compositor { kWeston, kKWin, kSway };
+/// Where a Wayland row runs: weston, mutter and KWin nested in an Xvfb of their own, sway headless.
+enum class Compositor { kWeston, kMutter, kKWin, kSway };
 
 struct Program {
     std::string name;
@@ -313,8 +314,21 @@ Sample RunOnSway(const Program& p, const Frames& frames, std::optional<e2e::Poin
     return s;
 }
 
-/// The viewer, for warming KWin up.
+/// The viewer, for warming compositors up.
 std::string viewer_path;
+
+/// Shows a window of the viewer's on `session` and closes it, so that what a compositor does once,
+/// with the first window it shows, is not counted against either row.
+template <typename Session>
+bool WarmUp(const Session& session) {
+    e2e::Process warm;
+    if (!warm.Start({viewer_path}, "", session.ClientEnvironment())) return false;
+    for (int i = 0; i < 200 && !session.FindViewerWindow(); ++i) e2e::SleepMs(20);
+    warm.Stop();
+    for (int i = 0; i < 200 && session.FindViewerWindow(); ++i) e2e::SleepMs(20);
+    e2e::SleepMs(200);
+    return true;
+}
 
 Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e::Point>& origin) {
     std::string err;
@@ -327,16 +341,20 @@ Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e:
         }
         // KWin loads its title bars' plugin (Breeze) and fonts with the first window it
         // decorates, 10 ms and more and several megabytes; on a desktop that happened at login.
-        // A window is shown and closed first, so neither row pays for it.
-        {
-            e2e::Process warm;
-            if (!warm.Start({viewer_path}, "", kwin.ClientEnvironment())) return {};
-            for (int i = 0; i < 200 && !kwin.FindViewerWindow(); ++i) e2e::SleepMs(20);
-            warm.Stop();
-            for (int i = 0; i < 200 && kwin.FindViewerWindow(); ++i) e2e::SleepMs(20);
-            e2e::SleepMs(200);
-        }
+        if (!WarmUp(kwin)) return {};
         return RunOnCompositor(kwin, p, frames, origin, kwin.device_width(), kwin.device_height());
+    }
+    if (p.compositor == Compositor::kMutter) {
+        e2e::MutterSession mutter;
+        if (!mutter.Start(&err)) {
+            std::fprintf(stderr, "bench: %s\n", err.c_str());
+            return {};
+        }
+        // Mutter's first window on a fresh mutter waits 200 ms and more for it to set up its
+        // drawing (a desktop did so at login).
+        if (!WarmUp(mutter)) return {};
+        return RunOnCompositor(mutter, p, frames, origin, e2e::MutterSession::kOutputWidth,
+                               e2e::MutterSession::kOutputHeight);
     }
     e2e::WestonSession weston;
     if (!weston.Start(&err)) {
@@ -463,6 +481,11 @@ int main(int argc, char** argv) {
         {"wayland-floor", "Wayland floor (on weston)", "wayland-floor", true, {argv[5]}, 2, {}, 0, XK_Escape},
         {"wayland", "kerrowind (Wayland layer, on weston)", "wayland-floor", true, {argv[6]}, 2, {XK_space},
          XK_asterisk, XK_Escape},
+        // GNOME's compositor, which leaves the title bar to the window as weston does.
+        {"wayland-floor-mutter", "Wayland floor (on mutter)", "wayland-floor-mutter", true, {argv[5]}, 2, {}, 0,
+         XK_Escape, 1, {}, Compositor::kMutter},
+        {"wayland-mutter", "kerrowind (Wayland layer, on mutter)", "wayland-floor-mutter", true, {argv[6]}, 2,
+         {XK_space}, XK_asterisk, XK_Escape, 1, {}, Compositor::kMutter},
         // KWin and sway draw the title bar themselves.
         {"wayland-floor-kwin", "Wayland floor (on KWin)", "wayland-floor-kwin", true, {argv[5]}, 2, {}, 0, XK_Escape,
          1, {}, Compositor::kKWin},
@@ -579,6 +602,7 @@ int main(int argc, char** argv) {
                 verdict(ks.median <= delay_ms + 0.15 + 0.5));
     // On each compositor against the floor there, by the overall median and in every run.
     for (const auto& [name, floor, where] : {std::tuple{"wayland", "wayland-floor", "weston"},
+                                             std::tuple{"wayland-mutter", "wayland-floor-mutter", "mutter"},
                                              std::tuple{"wayland-kwin", "wayland-floor-kwin", "KWin"},
                                              std::tuple{"wayland-sway", "wayland-floor-sway", "sway"}}) {
         const auto& ours = results[name];

@@ -11,9 +11,6 @@
 
 #include "app/picture_area.h"
 
-struct FT_LibraryRec_;
-struct FT_FaceRec_;
-
 namespace kerrowind::title_bar {
 
 /// The bar's height in window pixels.
@@ -39,27 +36,38 @@ struct TitleText {
     int left = 0, top = 0;
     std::vector<std::uint8_t> coverage;
     bool empty() const { return coverage.empty(); }
+    bool operator==(const TitleText&) const = default;
+};
+
+/// The title as the program's build rasterised it (tools/title_raster) with the build machine's
+/// sans-serif font, at `scale`; empty where the build has none at that scale. The first picture
+/// carries it while the system's font is still being opened.
+TitleText BuiltInTitleText(double scale);
+
+/// One title rasterised at build time, as the generated source lists them.
+struct BuiltInTitle {
+    double scale;
+    struct Box {
+        int width, height, left, top;
+    } box;
+    const std::uint8_t* coverage;  // width x height, a row after another
 };
 
 /// The system's sans-serif font (fontconfig's choice), opened.
 class TitleFont {
   public:
-    /// Null where no font can be found or opened (the bar is then drawn without its text). Takes a
-    /// few milliseconds (fontconfig reads its configuration and caches): run it where it does not
-    /// hold up the first picture.
-    static std::unique_ptr<TitleFont> Open();
-    ~TitleFont();
-    TitleFont(const TitleFont&) = delete;
-    TitleFont& operator=(const TitleFont&) = delete;
+    /// Opens it through the title font's own module (kerrowind-title-font.so, beside the Wayland
+    /// module), so that fontconfig and FreeType are loaded on the thread that opens the font
+    /// rather than before the first picture. Null where the module or a font cannot be found or
+    /// opened (the bar then keeps the built-in title, or is drawn without text). Takes several
+    /// milliseconds (fontconfig reads its configuration): run it where it does not hold up the
+    /// first picture.
+    static std::unique_ptr<TitleFont> Load();
+    virtual ~TitleFont() = default;
 
     /// Rasterises `title` (UTF-8) for a bar at `scale`: at the largest size up to 12 window pixels
     /// at which it fits beside the close button whole, else at the smallest, cut.
-    TitleText Render(std::string_view title, double scale) const;
-
-  private:
-    TitleFont(FT_LibraryRec_* library, FT_FaceRec_* face) : library_(library), face_(face) {}
-    FT_LibraryRec_* library_;
-    FT_FaceRec_* face_;
+    virtual TitleText Render(std::string_view title, double scale) const = 0;
 };
 
 /// Draws the bar at `scale` into the rows `pixels` points at (`stride` pixels apart, each at least

@@ -36,6 +36,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <linux/input-event-codes.h>
 #include <system_error>
@@ -157,7 +158,7 @@ bool WaylandWindow::Create(std::string* err) {
 void WaylandWindow::StartOpeningFont() {
     if (font_opened_ || font_opening_.valid()) return;
     try {
-        font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Open);
+        font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Load);
     } catch (const std::system_error&) {
         // No thread to be had: the font is opened when the title bar is first drawn.
     }
@@ -290,18 +291,40 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr)) Present();
 }
 
-void WaylandWindow::DrawTitleBar(Buffer& b) {
-    if (!own_title_bar_ || b.title_version == title_version_) return;
+bool WaylandWindow::TakeFont(bool wait) {
+    if (font_opened_) return true;
+    if (font_opening_.valid()) {
+        if (!wait && font_opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        font_ = font_opening_.get();
+    } else {
+        font_ = title_bar::TitleFont::Load();  // no thread could be had
+    }
+    font_opened_ = true;
+    return true;
+}
+
+bool WaylandWindow::UpdateTitle() {
     const double scale = scaler_.scale();
-    if (!font_opened_) {
-        // Opened on its thread meanwhile, or here where no thread could be had.
-        font_ = font_opening_.valid() ? font_opening_.get() : title_bar::TitleFont::Open();
-        font_opened_ = true;
-    }
-    if (title_scale_ != scale) {
-        title_ = font_ ? font_->Render(kWindowTitle, scale) : title_bar::TitleText{};
-        title_scale_ = scale;
-    }
+    // Made again when the scale changes and once when the font has opened.
+    if (title_scale_ == scale && (font_opened_ || !TakeFont(false))) return false;
+    // Until the system's font is open, the title rasterised at build time at this scale, so that
+    // no picture waits for the font; at a scale the build has none for, the font is waited for.
+    // Where no font can be opened at all, the built-in title stays.
+    title_bar::TitleText title = title_bar::BuiltInTitleText(scale);
+    if (title.empty()) TakeFont(true);
+    if (font_) title = font_->Render(kWindowTitle, scale);
+    title_scale_ = scale;
+    if (title == title_) return false;  // the system's font is the one the build used
+    title_ = std::move(title);
+    ++title_version_;
+    return true;
+}
+
+void WaylandWindow::DrawTitleBar(Buffer& b) {
+    if (!own_title_bar_) return;
+    UpdateTitle();
+    if (b.title_version == title_version_) return;
+    const double scale = scaler_.scale();
     title_bar::Draw(b.pixels, BufferWidth(scale), scale, activated_, title_);
     b.title_version = title_version_;
     wl_surface_damage(surface_, 0, 0, pa::kClientWidth, title_bar::kHeight);
@@ -359,6 +382,9 @@ bool WaylandWindow::PumpEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     // The listeners queue input.
     DispatchWithoutWaiting();
+    // The system's font, opened since the first picture went with the built-in title: the
+    // title in it goes to the screen without waiting for the next picture.
+    if (own_title_bar_ && !font_opened_ && configured_ && UpdateTitle()) Present();
     input_.Repeat(NowMs(), &pending_);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (Dispatch(state, pending_[i]) == Outcome::kQuit) return false;

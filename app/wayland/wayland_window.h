@@ -78,6 +78,11 @@ class WaylandWindow final : public ViewerWindow {
     void SendSize();
     /// Opens the own title bar's font on a thread, unless it is open or on its way.
     void StartOpeningFont();
+    /// Takes the title bar's font once it is open, waiting for it with `wait`; whether it is.
+    bool TakeFont(bool wait);
+    /// Makes the title for the buffers' scale: in the system's font once it is open, else the
+    /// one the build rasterised. Whether it changed, and the title bar must be drawn again.
+    bool UpdateTitle();
     /// Draws the title bar into `b` unless it has the current one.
     void DrawTitleBar(Buffer& b);
     /// Reads what has arrived from the compositor and runs the listeners, without waiting.

@@ -1,6 +1,7 @@
 // The title bar the Wayland window draws itself: its size at each scale, where its close button
 // is and answers the pointer, the title fitting beside it, and what lands in the rows given.
 #include "app/wayland/title_bar.h"
+#include "app/wayland/title_font.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(TitleBarTest, TheCloseButtonAnswersOnlyWithinItsEdges) {
 }
 
 TEST(TitleBarTest, TheWholeTitleFitsBesideTheCloseButtonAtEveryScale) {
-    const auto font = tb::TitleFont::Open();
+    const auto font = tb::OpenSystemTitleFont();
     if (!font) GTEST_SKIP() << "fontconfig finds no sans-serif font here";
     for (double scale : {1.0, 1.25, 1.5, 2.0}) {
         SCOPED_TRACE(scale);
@@ -57,8 +58,20 @@ TEST(TitleBarTest, TheWholeTitleFitsBesideTheCloseButtonAtEveryScale) {
     }
 }
 
+TEST(TitleBarTest, TheBuiltInTitleIsTheSystemFontsAtWholeScalesOneAndTwoAndAbsentElsewhere) {
+    const auto font = tb::OpenSystemTitleFont();
+    if (!font) GTEST_SKIP() << "fontconfig finds no sans-serif font here";
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const tb::TitleText built_in = tb::BuiltInTitleText(scale);
+        ASSERT_FALSE(built_in.empty());
+        EXPECT_TRUE(built_in == font->Render(kWindowTitle, scale));
+    }
+    for (double scale : {1.25, 1.5, 3.0}) EXPECT_TRUE(tb::BuiltInTitleText(scale).empty()) << scale;
+}
+
 TEST(TitleBarTest, DrawsTheCaptionTheTitleAndARaisedCloseButtonWithinItsRows) {
-    const auto font = tb::TitleFont::Open();
+    const auto font = tb::OpenSystemTitleFont();
     for (double scale : {1.0, 1.5, 2.0}) {
         for (bool active : {true, false}) {
             SCOPED_TRACE(testing::Message() << scale << (active ? " active" : " inactive"));

@@ -1,5 +1,5 @@
-// The Wayland window's title bar on the three compositors tested here: weston leaves it to the
-// window, KWin and sway draw it when asked (xdg-decoration). On each, the title is set before the
+// The Wayland window's title bar on the four compositors tested here: weston and mutter (GNOME's)
+// leave it to the window, KWin and sway draw it when asked (xdg-decoration). On each, the title is set before the
 // first picture is committed, the first screenshot that shows frame 0 shows the title bar with
 // its text, and closing the window through the compositor ends the program.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "app/picture_area.h"
 #include "frame_watch.h"
 #include "kwin_session.h"
+#include "mutter_session.h"
 #include "sway_session.h"
 #include "wayland_session.h"
 
@@ -34,8 +35,8 @@ struct Compositor {
     /// Closes the viewer's window, whose client area is at `client` in the screenshot.
     std::function<bool(Point client)> close;
     bool draws_title_bar = false;  // rather than leaving it to the window
-    /// Whether a screenshot is quick enough to catch frame 0, which stays on screen only while
-    /// the other frames load (X captures take a few milliseconds; grim on sway 20 to 35).
+    /// Whether a screenshot can catch frame 0, which stays on screen only while the other frames
+    /// load (X captures take a few milliseconds; grim on sway 20 to 35).
     bool catches_frame_0 = true;
 };
 
@@ -49,15 +50,17 @@ Pixels Crop(const Pixels& all, int width, int x, int y, int w, int h) {
 
 int Luma(std::uint32_t rgb) { return ((rgb >> 16 & 0xff) * 3 + (rgb >> 8 & 0xff) * 6 + (rgb & 0xff)) / 10; }
 
-/// How many pixels of the title bar's band above the client area at `client` stand out from the
-/// bar's own colour at their row's left end: the title's letters. A bar with no text, or no bar
-/// (the desktop, or nothing drawn yet), has few or none.
-int TitleTextPixels(const Pixels& all, int width, Point client) {
+/// How many pixels of the title bar's band above the client area at `client` stand out sharply from
+/// their left neighbour: the edges of the title's letters. A caption's colour, plain or a gradient,
+/// and a desktop's change little from one pixel to the next, so a bar with no text, or no bar (the
+/// desktop, or nothing drawn yet), has few or none. Letters have them in whichever state the
+/// compositor shows the window first: active (light on a dark caption) or not yet (light grey on
+/// grey, with less contrast).
+int TitleTextEdges(const Pixels& all, int width, Point client) {
     int count = 0;
     for (int y = std::max(0, client.y - 36); y < client.y - 1; ++y) {
-        const int background = Luma(all[y * width + client.x + 2]);
-        for (int x = client.x + 16; x < client.x + 400; ++x)
-            count += std::abs(Luma(all[y * width + x]) - background) > 80;
+        const std::uint32_t* row = all.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = client.x + 16; x < client.x + 400; ++x) count += std::abs(Luma(row[x]) - Luma(row[x - 1])) > 24;
     }
     return count;
 }
@@ -71,20 +74,18 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         std::vector<std::string> argv = {KERROWIND_EXECUTABLE}, environment;
         if (which == "weston") {
             ASSERT_TRUE(weston_.Start(&err)) << err;
-            compositor_.screenshot = [this] {
-                return weston_.x().Capture(weston_.output(), 0, 0, e2e::WestonSession::kOutputWidth,
-                                           e2e::WestonSession::kOutputHeight);
-            };
-            compositor_.width = e2e::WestonSession::kOutputWidth;
-            // The window's own close button, at its title bar's right end.
-            compositor_.close = [this](Point client) {
-                return ClickInX(weston_.x(), weston_.output(), client, 502, -10);
-            };
+            ASSERT_TRUE(LeavesTheBarToTheWindow(weston_.x(), weston_.output(), e2e::WestonSession::kOutputWidth,
+                                                e2e::WestonSession::kOutputHeight));
             environment = weston_.ClientEnvironment();
-            log_ = TempLog("/tmp");
-            // Weston draws the pointer into its output: it waits in a corner, off the picture.
-            ASSERT_TRUE(weston_.x().Xdotool({"mousemove", "--window", std::to_string(weston_.output()),
-                                             std::to_string(compositor_.width - 5), "5"}));
+        } else if (which == "mutter") {
+            if (!e2e::HasMutter()) GTEST_SKIP() << "mutter is not installed (Debian's mutter)";
+            ASSERT_TRUE(mutter_.Start(&err)) << err;
+            ASSERT_TRUE(LeavesTheBarToTheWindow(mutter_.x(), mutter_.output(), e2e::MutterSession::kOutputWidth,
+                                                e2e::MutterSession::kOutputHeight));
+            // Mutter shows a new window at its first repaint after the window has answered its
+            // second configure, a tenth of a second and more in, when the frames have loaded.
+            compositor_.catches_frame_0 = false;
+            environment = mutter_.ClientEnvironment();
         } else if (which == "kwin") {
             if (!e2e::HasKWin()) GTEST_SKIP() << "KWin is not installed (Debian's kwin-wayland)";
             ASSERT_TRUE(kwin_.Start(&err, 1024, 768, 1)) << err;
@@ -128,6 +129,18 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         if (!log_.empty() && !getenv("KEEP_LOG")) unlink(log_.c_str());
     }
 
+    /// A compositor nested in X that leaves the title bar to the window (weston, mutter): its
+    /// output read from X, the window closed by its own close button. It draws the pointer into its
+    /// output, so the pointer waits in a corner, off the picture.
+    bool LeavesTheBarToTheWindow(const e2e::XServer& x, Window output, int width, int height) {
+        compositor_.screenshot = [&x, output, width, height] { return x.Capture(output, 0, 0, width, height); };
+        compositor_.width = width;
+        // The window's own close button, at its title bar's right end.
+        compositor_.close = [&x, output](Point client) { return ClickInX(x, output, client, 502, -10); };
+        log_ = TempLog("/tmp");
+        return x.Xdotool({"mousemove", "--window", std::to_string(output), std::to_string(width - 5), "5"});
+    }
+
     static std::string TempLog(const std::string& folder) {
         std::string name = folder + "/kerrowind-protocol-XXXXXX";
         const int fd = mkstemp(name.data());
@@ -149,6 +162,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
     }
 
     e2e::WestonSession weston_;
+    e2e::MutterSession mutter_;
     e2e::KWinSession kwin_;
     e2e::SwaySession sway_;
     Compositor compositor_;
@@ -175,7 +189,7 @@ TEST_P(TitleBarTest, TheFirstPictureComesWithTheTitleBarAndTheTitleBarClosesTheW
     if (compositor_.catches_frame_0) {
         EXPECT_EQ(frame, 0) << "the first picture seen is not frame 0";
     }
-    EXPECT_GE(TitleTextPixels(first, compositor_.width, *client), 200)
+    EXPECT_GE(TitleTextEdges(first, compositor_.width, *client), 200)
         << "the first picture on screen came without the title bar's text";
 
     // The title was set before anything was committed with a picture buffer; where the
@@ -203,7 +217,7 @@ TEST_P(TitleBarTest, TheFirstPictureComesWithTheTitleBarAndTheTitleBarClosesTheW
     EXPECT_TRUE(e2e::EndsCleanly(viewer_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "kwin", "sway"),
+INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "mutter", "kwin", "sway"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
