@@ -287,8 +287,9 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     while (!configured_) {
         if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
     }
-    // The compositor asks for the next picture by the frame callback of the last commit.
-    if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr)) Present();
+    // The compositor asks for the next picture by the frame callback of the last commit. Frame 0
+    // went already, with the answer to the first configure.
+    if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr) && committed_ != &picture) Present();
 }
 
 bool WaylandWindow::TakeFont(bool wait) {
@@ -366,6 +367,7 @@ bool WaylandWindow::Present() {
         wl_callback_add_listener(frame_callback_, &frame_listener, this);
     }
     wl_surface_commit(surface_);
+    committed_ = picture;
     free->busy = true;
     ++presented_;
     wl_display_flush(display_);

@@ -186,6 +186,7 @@ class WaylandWindow final : public ViewerWindow {
     wl_callback* frame_callback_ = nullptr;
     PresentPacer pacer_;
     std::uint64_t presented_ = 0;
+    const Picture* committed_ = nullptr;  // the picture last committed
 
     picture_area::PictureArea Picture1;
     bool pointer_over_window_ = false;  // over the client area rather than the title bar
