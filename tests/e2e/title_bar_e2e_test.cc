@@ -96,6 +96,9 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             // KWin's Breeze title bar has its close button at its right end.
             compositor_.close = [this](Point client) { return ClickInX(kwin_.x(), kwin_.output(), client, 494, -20); };
             compositor_.draws_title_bar = true;
+            // A fresh KWin loads its title bars' plugin and fonts with the first window it
+            // decorates, and may show the window only once the frames have loaded.
+            compositor_.catches_frame_0 = false;
             environment = kwin_.ClientEnvironment();
             log_ = TempLog("/tmp");
         } else {
