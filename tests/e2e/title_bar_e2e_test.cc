@@ -1,7 +1,9 @@
 // The Wayland window's title bar on the four compositors tested here: weston and mutter (GNOME's)
-// leave it to the window, KWin and sway draw it when asked (xdg-decoration). On each, the title is set before the
-// first picture is committed, the first screenshot that shows frame 0 shows the title bar with
-// its text, and closing the window through the compositor ends the program.
+// leave it to the window, KWin and sway draw it when asked (xdg-decoration). On each, the title
+// is set before the first picture is committed, the first screenshot that shows the picture shows
+// the title bar with its text (and shows frame 0, where the compositor shows a new window soon
+// enough to be caught before the other frames have loaded), and closing the window through the
+// compositor ends the program.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
