@@ -17,7 +17,8 @@ logs=$2
 shift 2
 case $runs in '' | *[!0-9]*) echo "stress.sh: RUNS must be a whole number, not '$runs'" >&2; exit 2 ;; esac
 mkdir -p "$logs"
-rm -f "$logs"/*.log "$logs/outcomes"
+rm -f "$logs"/*.log
+: >"$logs/outcomes"
 
 # The competitor: a shell spinning on one core for as long as the runs last, ended by its id.
 sh -c 'while :; do :; done' &
@@ -32,9 +33,15 @@ while [ "$run" -le "$runs" ]; do
         command=${suite#*=}
         log="$logs/$name-$run.log"
         echo "stress: run $run of $runs: $name" >&2
-        sh -c "$command" >"$log" 2>&1 || true
+        status=0
+        sh -c "$command" >"$log" 2>&1 || status=$?
+        before=$(wc -l <"$logs/outcomes")
         # One line per test: "suite test outcome log".
         awk -v suite="$name" -v log_file="$log" '
+            function judge(text) {
+                outcome = text ~ /^ok$/ ? "passed" : text ~ /^skipped/ ? "skipped" : text ~ /^(FAIL|ERROR)$/ ? "failed" : ""
+                if (outcome != "") { print suite, pending, outcome, log_file; pending = "" }
+            }
             # CTest: "  3/45 Test  #3: Suite.Name ......   Passed    1.23 sec", "***Failed", "***Skipped".
             / Test +#[0-9]+: / {
                 test = $0; sub(/.* Test +#[0-9]+: /, "", test); sub(/ .*/, "", test)
@@ -49,15 +56,23 @@ while [ "$run" -le "$runs" ]; do
                 print suite, test, outcome, log_file
                 next
             }
-            # unittest, verbose: "test_name (module.Class.test_name) ... ok"
+            # unittest, verbose: "test_name (module.Class.test_name) ... ok", the outcome on a
+            # line of its own when the test wrote something in between.
             /^test[^ ]* \([^)]*\) \.\.\. / {
-                test = $2; gsub(/[()]/, "", test); sub(/^__main__\./, "", test)
-                outcome = $0 ~ /\.\.\. ok$/ ? "passed" : $0 ~ /skipped/ ? "skipped" : "failed"
-                print suite, test, outcome, log_file
+                pending = $2; gsub(/[()]/, "", pending); sub(/^__main__\./, "", pending)
+                rest = $0; sub(/^[^ ]* [^ ]* \.\.\. /, "", rest)
+                judge(rest)
+                next
             }
+            pending != "" { judge($0) }
         ' "$log" >>"$logs/outcomes"
-        if ! grep -q "^$name " "$logs/outcomes"; then
-            echo "$name (the whole suite: no test reported) failed $log" >>"$logs/outcomes"
+        # A suite that reported no test, or failed with no failed test to show for it (it ended
+        # early, say), counts as a failure of its own.
+        this_run=$(tail -n +"$((before + 1))" "$logs/outcomes")
+        if [ -z "$this_run" ]; then
+            echo "$name (no-test-reported) failed $log" >>"$logs/outcomes"
+        elif [ "$status" -ne 0 ] && ! printf '%s\n' "$this_run" | grep -q " failed "; then
+            echo "$name (suite-ended-with-status-$status) failed $log" >>"$logs/outcomes"
         fi
     done
     run=$((run + 1))

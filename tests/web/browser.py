@@ -53,11 +53,17 @@ class Browser:
              "--user-data-dir=" + self.profile, "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         active = os.path.join(self.profile, "DevToolsActivePort")
+
+        def port_file():
+            if not os.path.exists(active):
+                return ""
+            with open(active) as f:
+                return f.read()
         for _ in range(500):
-            if os.path.exists(active) and open(active).read().count("\n") >= 1:
+            if port_file().count("\n") >= 1:
                 break
             time.sleep(0.02)
-        self.debug = "http://127.0.0.1:" + open(active).read().split("\n")[0]
+        self.debug = "http://127.0.0.1:" + port_file().split("\n")[0]
         self.loop = asyncio.new_event_loop()
         asyncio.set_event_loop(self.loop)
         self.ws = None
