@@ -110,12 +110,14 @@ inline constexpr int kDoubleClickDistance = 2;
 /// Tells which left-button presses over the picture's inside complete a double-click.
 class DoubleClickRule {
   public:
+    /// Presses pair within `distance` pixels each way (a finger's taps are paired further apart).
+    explicit constexpr DoubleClickRule(double distance = kDoubleClickDistance) : distance_(distance) {}
+
     /// A left press over the inside at client (x, y), at `time_ms` on a millisecond clock
     /// that may wrap. True when it completes a double-click with the press before it.
     bool Press(std::uint32_t time_ms, double x, double y) {
         const bool completes = armed_ && time_ms - last_time_ <= kDoubleClickMs &&
-                               std::abs(x - last_x_) <= kDoubleClickDistance &&
-                               std::abs(y - last_y_) <= kDoubleClickDistance;
+                               std::abs(x - last_x_) <= distance_ && std::abs(y - last_y_) <= distance_;
         // A completed double-click starts no new one: a third press is a first press again.
         armed_ = !completes;
         last_time_ = time_ms, last_x_ = x, last_y_ = y;
@@ -125,6 +127,7 @@ class DoubleClickRule {
     void PressElsewhere() { armed_ = false; }
 
   private:
+    double distance_;
     bool armed_ = false;
     std::uint32_t last_time_ = 0;
     double last_x_ = 0, last_y_ = 0;
