@@ -3,7 +3,7 @@
 
 namespace kerrowind {
 
-void WebInput::Translate(int kind, double x, double y, int value, std::vector<InputEvent>* out) {
+void WebInput::Translate(int kind, double x, double y, int value, std::vector<InputEvent>* out, int id) {
     switch (kind) {
         case kKey:
             if (value >= 0) AppendCharacter(static_cast<std::uint32_t>(value), out);
@@ -15,11 +15,21 @@ void WebInput::Translate(int kind, double x, double y, int value, std::vector<In
             // Click counts go 1, 2, 3, ...: every second one completes a double-click.
             pointer_.LeftPressedBySystem(x, y, value >= 2 && value % 2 == 0, out);
             break;
-        case kLeftDownTimed:
-            pointer_.LeftPressed(static_cast<std::uint32_t>(value), x, y, out);
-            break;
         case kLeftUp:
             pointer_.LeftReleased(x, y, out);
+            break;
+        case kTouchDown:
+            touch_.Down(id, static_cast<std::uint32_t>(value), x, y, out);
+            break;
+        case kTouchMove:
+            touch_.Motion(id, x, y, out);
+            break;
+        case kTouchUp:
+            touch_.Motion(id, x, y, out);
+            touch_.Up(id, out);
+            break;
+        case kTouchCancel:
+            touch_.Cancel();
             break;
         default:
             break;

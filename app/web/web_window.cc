@@ -92,8 +92,8 @@ EM_ASYNC_JS(void, kerrowind_web_yield, (), {
     await new Promise((resolve) => { k.resume = resolve; k.channel.port2.postMessage(0); });
 });
 
-// The next queued input entry into `entry` (4 ints), its position in steps of 1/`steps` of a
-// pixel; 0 when there is none.
+// The next queued input entry into `entry` (5 ints: a touch's id last, 0 for the rest), its
+// position in steps of 1/`steps` of a pixel; 0 when there is none.
 EM_JS(int, kerrowind_web_next, (int* entry, int steps), {
     const next = Module.kerrowind.queue.shift();
     if (!next) return 0;
@@ -101,6 +101,7 @@ EM_JS(int, kerrowind_web_next, (int* entry, int steps), {
     HEAP32[(entry >> 2) + 1] = Math.round(next[1] * steps);
     HEAP32[(entry >> 2) + 2] = Math.round(next[2] * steps);
     HEAP32[(entry >> 2) + 3] = next[3];
+    HEAP32[(entry >> 2) + 4] = next[4] | 0;
     return 1;
 });
 
@@ -153,11 +154,11 @@ void WebWindow::SetCurrentPicture(const Picture& picture) {
 bool WebWindow::PumpEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     kerrowind_web_yield();
-    int entry[4];
+    int entry[5];
     while (kerrowind_web_next(entry, kPositionSteps)) {
         pending_.clear();
         input_.Translate(entry[0], entry[1] / double{kPositionSteps}, entry[2] / double{kPositionSteps}, entry[3],
-                         &pending_);
+                         &pending_, entry[4]);
         for (const InputEvent& input : pending_) {
             if (Dispatch(state, input) == Outcome::kQuit) {
                 kerrowind_web_ended();

@@ -12,10 +12,12 @@ struct Entry {
     int kind;
     double x, y;
     int value;
+    int id = 0;
 };
 
 constexpr int kKey = WebInput::kKey, kMove = WebInput::kMove, kDown = WebInput::kLeftDown, kUp = WebInput::kLeftUp,
-              kTap = WebInput::kLeftDownTimed;
+              kTouch = WebInput::kTouchDown, kTouchMove = WebInput::kTouchMove, kLift = WebInput::kTouchUp,
+              kCancel = WebInput::kTouchCancel;
 
 TEST(WebInputTest, EntriesBecomeInputEvents) {
     struct Case {
@@ -46,25 +48,33 @@ TEST(WebInputTest, EntriesBecomeInputEvents) {
                                                   {kUp, 105, 100, 0}}, "c c"},
         {"a double-click begun on the border", {{kDown, 1, 100, 1}, {kUp, 1, 100, 0}, {kDown, 3, 100, 2},
                                                 {kUp, 3, 100, 0}}, "c"},
-        // A finger's presses carry their times; the program pairs them by its own rule.
-        {"a tap", {{kMove, 100, 100, 1}, {kTap, 100, 100, 5000}, {kUp, 100, 100, 0}}, "m99,49 c"},
-        {"a double tap", {{kTap, 100, 100, 5000}, {kUp, 100, 100, 0}, {kTap, 102, 101, 5200}, {kUp, 102, 101, 0}},
-         "c d"},
+        // A finger's touches come as they are, with their times, through the program's touch rule.
+        {"a tap", {{kTouch, 100, 100, 5000, 1}, {kLift, 100, 100, 0, 1}}, "m99,49 c"},
+        {"a double tap", {{kTouch, 100, 100, 5000, 1}, {kLift, 100, 100, 0, 1}, {kTouch, 102, 101, 5200, 2},
+                          {kLift, 102, 101, 0, 2}}, "m99,49 c m101,50 d"},
         {"a flick between two taps breaks no pair",
-         {{kTap, 100, 100, 5000}, {kMove, 300, 100, 1}, {kUp, 450, 100, 0}, {kTap, 100, 100, 5300},
-          {kUp, 100, 100, 0}}, "m300,49 c d"},
-        {"two taps too far apart in time", {{kTap, 100, 100, 5000}, {kUp, 100, 100, 0}, {kTap, 100, 100, 9000},
-                                            {kUp, 100, 100, 0}}, "c c"},
-        {"two taps too far apart on the picture", {{kTap, 100, 100, 5000}, {kUp, 100, 100, 0}, {kTap, 160, 100, 5100},
-                                                   {kUp, 160, 100, 0}}, "c c"},
-        {"a tap's clock may wrap", {{kTap, 100, 100, -100}, {kUp, 100, 100, 0}, {kTap, 100, 100, 100},
-                                    {kUp, 100, 100, 0}}, "c d"},
+         {{kTouch, 100, 100, 5000, 1}, {kLift, 100, 100, 0, 1}, {kTouch, 300, 100, 5100, 2},
+          {kTouchMove, 450, 100, 0, 2}, {kLift, 450, 100, 0, 2}, {kTouch, 100, 100, 5300, 3}, {kLift, 100, 100, 0, 3}},
+         "m99,49 c m300,49 m452,49 m99,49 d"},
+        {"lifted beyond the slop: a drag", {{kTouch, 100, 100, 5000, 1}, {kLift, 120, 100, 0, 1}}, "m99,49 m119,49"},
+        {"two taps too far apart in time", {{kTouch, 100, 100, 5000, 1}, {kLift, 100, 100, 0, 1},
+                                            {kTouch, 100, 100, 9000, 2}, {kLift, 100, 100, 0, 2}}, "m99,49 c c"},
+        {"two taps too far apart on the picture", {{kTouch, 100, 100, 5000, 1}, {kLift, 100, 100, 0, 1},
+                                                   {kTouch, 160, 100, 5100, 2}, {kLift, 160, 100, 0, 2}},
+         "m99,49 c m159,49 c"},
+        {"a tap's clock may wrap", {{kTouch, 100, 100, -100, 1}, {kLift, 100, 100, 0, 1}, {kTouch, 100, 100, 100, 2},
+                                    {kLift, 100, 100, 0, 2}}, "m99,49 c d"},
+        {"a second finger does nothing", {{kTouch, 100, 100, 5000, 1}, {kTouch, 300, 100, 5010, 2},
+                                          {kTouchMove, 400, 100, 0, 2}, {kLift, 400, 100, 0, 2}, {kLift, 100, 100, 0, 1}},
+         "m99,49 c"},
+        {"a cancelled touch clicks nothing", {{kTouch, 100, 100, 5000, 1}, {kCancel, 100, 100, 0, 1},
+                                              {kLift, 100, 100, 0, 1}}, "m99,49"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WebInput input;
         std::vector<InputEvent> out;
-        for (const Entry& e : c.entries) input.Translate(e.kind, e.x, e.y, e.value, &out);
+        for (const Entry& e : c.entries) input.Translate(e.kind, e.x, e.y, e.value, &out, e.id);
         EXPECT_EQ(Record(out), c.expected);
     }
 }

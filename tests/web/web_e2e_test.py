@@ -382,8 +382,8 @@ class WebDeviceTest(PageTest):
         self.touch("touchMove", 222, 181)
         self.touch("touchEnd", 222, 181)
         seen = self.browser.eval("window.seen")
-        moves = [e[1:3] for e in seen if e[0] == 1 and e[3] == 1][2:]  # the drag's, after both touches' starts
-        presses = [e[1:3] for e in seen if e[0] == 4]
+        moves = [e[1:3] for e in seen if e[0] == 6]  # the finger's moves while down
+        presses = [e[1:3] for e in seen if e[0] == 5]  # where each touch began
         self.assertTrue(moves and presses, seen)
         for got, want in ((presses[0], to_canvas(74, 37)), (moves[0], to_canvas(222, 181))):
             self.assertAlmostEqual(got[0], want[0], delta=0.01, msg=seen)
