@@ -2,7 +2,6 @@
 // keep a broken run from hanging, never measurements.
 #include "mutter_session.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,13 +11,6 @@ namespace e2e {
 namespace {
 
 constexpr char kMutter[] = "/usr/bin/mutter";
-
-void End(Process& p) {
-    if (!p.running()) return;
-    int status = 0;
-    kill(p.pid(), SIGTERM);
-    if (!p.WaitForExit(5000, &status)) p.Stop();
-}
 
 }  // namespace
 
@@ -68,8 +60,9 @@ std::optional<Point> MutterSession::FindViewerWindow() const {
 }
 
 MutterSession::~MutterSession() {
-    End(mutter_);
-    End(bus_);
+    // Mutter first, while the bus it talks to is still there.
+    mutter_.Stop();
+    bus_.Stop();
     if (!runtime_dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(runtime_dir_, ignored);
