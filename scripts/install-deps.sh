@@ -9,7 +9,7 @@ set -eu
 # its protocol code is made from wayland-protocols' XML.
 packages="cmake ninja-build g++ pkg-config make
 libturbojpeg0-dev libjpeg62-turbo-dev
-libgtest-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
+libgtest-dev libx11-dev libxext-dev libxrandr-dev libxi-dev libxtst-dev
 libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libfontconfig-dev libfreetype-dev"
 
 missing=""

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pointer_input.h"
+#include "app/touch_input.h"
 
 namespace kerrowind {
 
@@ -24,6 +25,17 @@ class WaylandInput {
     void PointerAt(double x, double y, std::vector<InputEvent>* out);
     /// A button (a Linux input code) went down or up, at `time_ms` on the compositor's clock.
     void Button(std::uint32_t time_ms, std::uint32_t button, bool pressed, std::vector<InputEvent>* out);
+
+    /// A finger (or pen) on the touchscreen, at surface position (x, y), through the touch
+    /// rule every layer shares: `id` is the compositor's for the touch point, `time_ms` its clock.
+    void TouchDown(std::int32_t id, std::uint32_t time_ms, double x, double y, std::vector<InputEvent>* out) {
+        touch_.Down(id, time_ms, x, y, out);
+    }
+    void TouchMotion(std::int32_t id, double x, double y, std::vector<InputEvent>* out) { touch_.Motion(id, x, y, out); }
+    void TouchUp(std::int32_t id, std::vector<InputEvent>* out) { touch_.Up(id, out); }
+    /// The compositor took the touches (a gesture of its own), or the touchscreen went.
+    void TouchCancel() { touch_.Cancel(); }
+    bool touching() const { return touch_.touching(); }
 
     /// Takes the keyboard map the compositor sent, in the xkb text format. False when it does
     /// not compile; keys then type nothing.
@@ -54,6 +66,7 @@ class WaylandInput {
     double pointer_x_ = 0, pointer_y_ = 0;
     int buttons_held_ = 0;
     PointerInput pointer_;
+    TouchInput touch_{pointer_};  // a finger moves and clicks the same pointer
 
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;

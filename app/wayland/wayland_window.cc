@@ -273,6 +273,7 @@ WaylandWindow::~WaylandWindow() {
     if (surface_) wl_surface_destroy(surface_);
     if (pointer_) wl_pointer_destroy(pointer_);
     if (keyboard_) wl_keyboard_destroy(keyboard_);
+    if (touch_) wl_touch_destroy(touch_);
     if (seat_) wl_seat_destroy(seat_);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
@@ -504,11 +505,13 @@ void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::u
 }
 
 void WaylandWindow::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
-    // Keyboards and pointers come and go (unplugged, a KVM switch, a Bluetooth keyboard that
-    // reconnects): each time the seat has one again, the window takes a new one.
+    // Keyboards, pointers and touchscreens come and go (unplugged, a KVM switch, a Bluetooth
+    // keyboard that reconnects, a tablet's keyboard folded away): each time the seat has one
+    // again, the window takes a new one.
     auto* self = static_cast<WaylandWindow*>(data);
     const bool has_pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     const bool has_keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool has_touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
     if (has_pointer && !self->pointer_) {
         self->pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(self->pointer_, &kPointerListener, self);
@@ -520,6 +523,12 @@ void WaylandWindow::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t 
         wl_keyboard_add_listener(self->keyboard_, &kKeyboardListener, self);
     } else if (!has_keyboard && self->keyboard_) {
         self->ReleaseKeyboard();
+    }
+    if (has_touch && !self->touch_) {
+        self->touch_ = wl_seat_get_touch(seat);
+        wl_touch_add_listener(self->touch_, &kTouchListener, self);
+    } else if (!has_touch && self->touch_) {
+        self->ReleaseTouch();
     }
 }
 
@@ -544,9 +553,21 @@ void WaylandWindow::ReleaseKeyboard() {
     input_.KeyboardLeft();
 }
 
+void WaylandWindow::ReleaseTouch() {
+    if (wl_touch_get_version(touch_) >= WL_TOUCH_RELEASE_SINCE_VERSION) {
+        wl_touch_release(touch_);
+    } else {
+        wl_touch_destroy(touch_);
+    }
+    touch_ = nullptr;
+    title_touch_.reset();
+    input_.TouchCancel();
+}
+
 void WaylandWindow::ReleaseSeat() {
     if (pointer_) ReleasePointer();
     if (keyboard_) ReleaseKeyboard();
+    if (touch_) ReleaseTouch();
     if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION) {
         wl_seat_release(seat_);
     } else {
@@ -717,6 +738,58 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+};
+
+const wl_touch_listener WaylandWindow::kTouchListener = {
+    // down
+    [](void* data, wl_touch*, std::uint32_t serial, std::uint32_t time, wl_surface* surface, std::int32_t id,
+       wl_fixed_t fx, wl_fixed_t fy) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        // One finger at a time, wherever it landed: the others wait for it to lift.
+        if (surface != self->surface_ || self->title_touch_ || self->input_.touching()) return;
+        const double x = wl_fixed_to_double(fx), y = wl_fixed_to_double(fy);
+        if (y >= self->TitleHeight()) {
+            self->input_.TouchDown(id, time, x, y - self->TitleHeight(), &self->pending_);
+            return;
+        }
+        // The own title bar: as with the pointer, the close button closes where the finger lifts
+        // over it, and the rest of the bar moves the window with the finger.
+        const bool on_close = title_bar::OverCloseButton(x, y);
+        self->title_touch_ = TitleTouch{id, on_close, x, y};
+        if (!on_close && self->seat_) xdg_toplevel_move(self->toplevel_, self->seat_, serial);
+    },
+    // up
+    [](void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        if (self->title_touch_ && self->title_touch_->id == id) {
+            const TitleTouch t = *self->title_touch_;
+            self->title_touch_.reset();
+            if (t.on_close && title_bar::OverCloseButton(t.x, t.y)) self->closing_ = true;
+            return;
+        }
+        self->input_.TouchUp(id, &self->pending_);
+    },
+    // motion: the finger's position on the surface, beyond its edges too while it stays down
+    [](void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t fx, wl_fixed_t fy) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        const double x = wl_fixed_to_double(fx), y = wl_fixed_to_double(fy);
+        if (self->title_touch_ && self->title_touch_->id == id) {
+            self->title_touch_->x = x, self->title_touch_->y = y;
+            return;
+        }
+        self->input_.TouchMotion(id, x, y - self->TitleHeight(), &self->pending_);
+    },
+    // frame: each event is acted on as it comes; only one finger counts
+    [](void*, wl_touch*) {},
+    // cancel: the compositor took the touches for a gesture of its own
+    [](void* data, wl_touch*) {
+        auto* self = static_cast<WaylandWindow*>(data);
+        self->title_touch_.reset();
+        self->input_.TouchCancel();
+    },
+    // shape, orientation
+    [](void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {},
+    [](void*, wl_touch*, std::int32_t, wl_fixed_t) {},
 };
 
 const wl_keyboard_listener WaylandWindow::kKeyboardListener = {

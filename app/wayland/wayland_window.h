@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ class WaylandWindow final : public ViewerWindow {
     /// Lets go of the pointer or the keyboard when the seat no longer has it.
     void ReleasePointer();
     void ReleaseKeyboard();
+    void ReleaseTouch();
     void ReleaseSeat();
 
     // Listeners.
@@ -135,6 +137,7 @@ class WaylandWindow final : public ViewerWindow {
 
     static const wl_pointer_listener kPointerListener;
     static const wl_keyboard_listener kKeyboardListener;
+    static const wl_touch_listener kTouchListener;
 
     wl_display* display_;
     wl_registry* registry_ = nullptr;
@@ -144,6 +147,7 @@ class WaylandWindow final : public ViewerWindow {
     std::uint32_t seat_global_ = 0;  // the seat's name in the registry
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
+    wl_touch* touch_ = nullptr;
     wl_surface* surface_ = nullptr;
     wp_fractional_scale_manager_v1* fractional_manager_ = nullptr;
     wp_viewporter* viewporter_ = nullptr;
@@ -194,6 +198,14 @@ class WaylandWindow final : public ViewerWindow {
     double title_pointer_x_ = 0, title_pointer_y_ = 0;
     bool close_pressed_ = false;  // the close button is held down
     int client_buttons_held_ = 0;  // buttons pressed in the client area and not yet released
+    /// A finger that landed on the own title bar: on the close button it closes the window
+    /// where it lifts over it; elsewhere the compositor moves the window with it.
+    struct TitleTouch {
+        std::int32_t id;
+        bool on_close;
+        double x, y;  // where it is, in window pixels from the bar's top-left
+    };
+    std::optional<TitleTouch> title_touch_;
     bool closing_ = false;
     WaylandInput input_;
     std::vector<InputEvent> pending_;

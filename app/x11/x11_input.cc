@@ -44,4 +44,24 @@ void X11Input::Translate(const XEvent& event, std::vector<InputEvent>* out) {
     }
 }
 
+void X11Input::Touched(const XIDeviceEvent& event, std::vector<InputEvent>* out) {
+    // X names a touch by a number it may reuse once the touch has ended.
+    const auto id = static_cast<std::int32_t>(event.detail);
+    switch (event.evtype) {
+        case XI_TouchBegin:
+            touch_.Down(id, static_cast<std::uint32_t>(event.time), Unscaled(event.event_x), Unscaled(event.event_y), out);
+            break;
+        case XI_TouchUpdate:
+            touch_.Motion(id, Unscaled(event.event_x), Unscaled(event.event_y), out);
+            break;
+        case XI_TouchEnd:
+            // Where it lifted is its last update; an end carries the same position.
+            touch_.Motion(id, Unscaled(event.event_x), Unscaled(event.event_y), out);
+            touch_.Up(id, out);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace kerrowind

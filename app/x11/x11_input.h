@@ -3,11 +3,13 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <string_view>
 #include <vector>
 
 #include "app/pointer_input.h"
+#include "app/touch_input.h"
 #include "input/input_event.h"
 
 namespace kerrowind {
@@ -25,14 +27,19 @@ class X11Input {
     /// release both over the inside; the second press of a double-click is the double-click.
     void Translate(const XEvent& event, std::vector<InputEvent>* out);
 
+    /// A touch (XInput 2.2: XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd) on the window, through
+    /// the touch rule every layer shares. Its positions keep the fractions X gives them.
+    void Touched(const XIDeviceEvent& event, std::vector<InputEvent>* out);
+
     /// Positions come in device pixels, `scale` to each of the window's pixels.
     explicit X11Input(double scale = 1) : scale_(scale) {}
 
   private:
-    double Unscaled(int device_pixels) const { return device_pixels / scale_; }
+    double Unscaled(double device_pixels) const { return device_pixels / scale_; }
 
     double scale_;
     PointerInput pointer_;
+    TouchInput touch_{pointer_};  // a finger moves and clicks the same pointer
 };
 
 }  // namespace kerrowind

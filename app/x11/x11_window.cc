@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -205,10 +206,28 @@ void X11Window::SetCurrentPicture(const Picture& picture) {
     if (Picture1.current && !shared_memory_tried_) {
         StartSharedMemory();
         AskRefreshRate();
+        SelectTouch();
     }
     Picture1.current = &picture;
     // A picture held back is replaced by a later pass's before the screen could have shown it.
     if (pacer_.PictureGoesNow(picture, MonotonicMs())) Draw(picture);
+}
+
+void X11Window::SelectTouch() {
+    // Touches asked for as touches reach this window as touches only, so a finger's drag is no
+    // press and release, as it is when the server makes pointer events of it. Round trips to
+    // the server, so not before frame 0 is on screen.
+    int opcode = 0, event_base = 0, error_base = 0;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode, &event_base, &error_base)) return;
+    int major = 2, minor = 2;
+    if (XIQueryVersion(display_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_TouchBegin);
+    XISetMask(bits, XI_TouchUpdate);
+    XISetMask(bits, XI_TouchEnd);
+    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(display_, window_, &mask, 1);
+    xinput_opcode_ = opcode;
 }
 
 void X11Window::AskRefreshRate() {
@@ -352,6 +371,12 @@ bool X11Window::PumpEvents(PlaybackState& state) {
                 X11Input::Typed({text, static_cast<std::size_t>(std::max(length, 0))}, &pending_);
                 break;
             }
+            case GenericEvent:
+                if (event.xcookie.extension == xinput_opcode_ && XGetEventData(display_, &event.xcookie)) {
+                    input_.Touched(*static_cast<const XIDeviceEvent*>(event.xcookie.data), &pending_);
+                    XFreeEventData(display_, &event.xcookie);
+                }
+                break;
             default:
                 input_.Translate(event, &pending_);
                 break;

@@ -61,6 +61,9 @@ class X11Window final : public ViewerWindow {
     /// cannot share memory with this process.
     void StartSharedMemory();
     void EndSharedMemory();
+    /// Asks for touches as touches (XInput 2.2) rather than as the pointer the server makes of
+    /// them, where the server has them.
+    void SelectTouch();
     /// The output's refresh interval as RandR tells it, if it does.
     void AskRefreshRate();
 
@@ -83,6 +86,7 @@ class X11Window final : public ViewerWindow {
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server
     std::vector<std::uint32_t> enlarged_;  // a band of a picture scaled, where no image is shared
     bool focus_asked_ = false;
+    int xinput_opcode_ = -1;  // the XInput extension's events, once touches are selected
 
     X11Input input_;
     std::vector<InputEvent> pending_;

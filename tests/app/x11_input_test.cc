@@ -22,6 +22,14 @@ XEvent Enter(int x, int y, int mode = NotifyNormal) {
     return e;
 }
 
+XIDeviceEvent Touch(int evtype, int id, double x, double y, Time time = 0) {
+    XIDeviceEvent e{};
+    e.evtype = evtype;
+    e.detail = id;
+    e.event_x = x, e.event_y = y, e.time = time;
+    return e;
+}
+
 XEvent Button(int type, int x, int y, Time time, unsigned button = Button1) {
     XEvent e{};
     e.xbutton.type = type;
@@ -150,6 +158,43 @@ TEST(X11InputTest, ClicksAndDoubleClicks) {
         X11Input input;
         std::vector<InputEvent> out;
         for (const XEvent& e : c.events) input.Translate(e, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+}
+
+// Touches come in device pixels with fractions; the rule every layer shares tells taps from
+// drags in window pixels.
+TEST(X11InputTest, TouchesAtAFractionalScaleTapDragAndDoubleTap) {
+    struct Case {
+        const char* name;
+        std::vector<XIDeviceEvent> events;
+        const char* expected;
+    };
+    // At 1.5, device (153, 78) is window (102, 52): picture units (100, 25).
+    const Case cases[] = {
+        {"a tap", {Touch(XI_TouchBegin, 7, 153, 78), Touch(XI_TouchEnd, 7, 153, 78)}, "m101,25 c"},
+        {"a tremble of 14 device pixels is 9.3 window pixels: still a tap",
+         {Touch(XI_TouchBegin, 7, 153, 78), Touch(XI_TouchUpdate, 7, 167, 78), Touch(XI_TouchEnd, 7, 167, 78)},
+         "m101,25 c"},
+        {"a drag moves and clicks nothing",
+         {Touch(XI_TouchBegin, 7, 153, 78), Touch(XI_TouchUpdate, 7, 153, 228), Touch(XI_TouchEnd, 7, 153, 228)},
+         "m101,25 m101,75"},
+        {"an end beyond the slop with no update before it is a drag too",
+         {Touch(XI_TouchBegin, 7, 153, 78), Touch(XI_TouchEnd, 7, 183, 78)}, "m101,25 m121,25"},
+        {"a second finger does nothing",
+         {Touch(XI_TouchBegin, 7, 153, 78), Touch(XI_TouchBegin, 8, 453, 378), Touch(XI_TouchUpdate, 8, 453, 78),
+          Touch(XI_TouchEnd, 8, 453, 78), Touch(XI_TouchEnd, 7, 153, 78)},
+         "m101,25 c"},
+        {"a double tap, by the touches' times",
+         {Touch(XI_TouchBegin, 7, 153, 78, 1000), Touch(XI_TouchEnd, 7, 153, 78, 1000),
+          Touch(XI_TouchBegin, 8, 183, 108, 1300), Touch(XI_TouchEnd, 8, 183, 108, 1300)},
+         "m101,25 c m121,35 d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Input input(1.5);
+        std::vector<InputEvent> out;
+        for (const XIDeviceEvent& e : c.events) input.Touched(e, &out);
         EXPECT_EQ(Record(out), c.expected);
     }
 }

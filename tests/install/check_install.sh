@@ -27,7 +27,7 @@ deb=$(ls "$work"/package/kerrowind_*.deb)
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort >"$work/packaged"
 diff -u "$work/installed" "$work/packaged" || { echo "the package's files differ from the install"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libx11 libxext libxrandr libwayland-client libfontconfig1 libfreetype6; do
+for needed in libx11 libxext libxrandr libxi6 libwayland-client libfontconfig1 libfreetype6; do
     printf '%s' "$depends" | grep -q "$needed" || { echo "no run-time dependency on $needed: $depends"; exit 1; }
 done
 if printf '%s' "$depends" | grep -qi sdl; then echo "a dependency on SDL: $depends"; exit 1; fi
