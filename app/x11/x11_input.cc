@@ -8,6 +8,14 @@ namespace {
 
 constexpr unsigned kAnyButton = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
+/// Whether any of the five buttons is held, by an XInput 2 event's button mask.
+bool HoldsAButton(const XIButtonState& buttons) {
+    for (int button = 1; button <= 5; ++button) {
+        if (button < buttons.mask_len * 8 && XIMaskIsSet(buttons.mask, button)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void X11Input::Typed(std::string_view text, std::vector<InputEvent>* out) {
@@ -44,19 +52,39 @@ void X11Input::Translate(const XEvent& event, std::vector<InputEvent>* out) {
     }
 }
 
-void X11Input::Touched(const XIDeviceEvent& event, std::vector<InputEvent>* out) {
+void X11Input::TranslateXI(const XIEvent& event, std::vector<InputEvent>* out) {
+    if (event.evtype == XI_Enter) {
+        const auto& e = reinterpret_cast<const XIEnterEvent&>(event);
+        if (e.mode == XINotifyNormal) {
+            pointer_.Moved(Unscaled(e.event_x), Unscaled(e.event_y), HoldsAButton(e.buttons), out);
+        }
+        return;
+    }
+    const auto& e = reinterpret_cast<const XIDeviceEvent&>(event);
+    const double x = Unscaled(e.event_x), y = Unscaled(e.event_y);
     // X names a touch by a number it may reuse once the touch has ended.
-    const auto id = static_cast<std::int32_t>(event.detail);
-    switch (event.evtype) {
+    const auto id = static_cast<std::int32_t>(e.detail);
+    const auto time = static_cast<std::uint32_t>(e.time);
+    const bool emulated = e.flags & XIPointerEmulated;
+    switch (e.evtype) {
+        case XI_Motion:
+            if (!emulated) pointer_.Moved(x, y, HoldsAButton(e.buttons), out);
+            break;
+        case XI_ButtonPress:
+            if (!emulated && e.detail == Button1) pointer_.LeftPressed(time, x, y, out);
+            break;
+        case XI_ButtonRelease:
+            if (!emulated && e.detail == Button1) pointer_.LeftReleased(x, y, out);
+            break;
         case XI_TouchBegin:
-            touch_.Down(id, static_cast<std::uint32_t>(event.time), Unscaled(event.event_x), Unscaled(event.event_y), out);
+            touch_.Down(id, time, x, y, out);
             break;
         case XI_TouchUpdate:
-            touch_.Motion(id, Unscaled(event.event_x), Unscaled(event.event_y), out);
+            touch_.Motion(id, x, y, out);
             break;
         case XI_TouchEnd:
             // Where it lifted is its last update; an end carries the same position.
-            touch_.Motion(id, Unscaled(event.event_x), Unscaled(event.event_y), out);
+            touch_.Motion(id, x, y, out);
             touch_.Up(id, out);
             break;
         default:

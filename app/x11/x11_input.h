@@ -27,9 +27,12 @@ class X11Input {
     /// release both over the inside; the second press of a double-click is the double-click.
     void Translate(const XEvent& event, std::vector<InputEvent>* out);
 
-    /// A touch (XInput 2.2: XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd) on the window, through
-    /// the touch rule every layer shares. Its positions keep the fractions X gives them.
-    void Touched(const XIDeviceEvent& event, std::vector<InputEvent>* out);
+    /// An XInput 2 event: once the window takes touches as touches, the pointer comes this way
+    /// too. Touches (XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd) go through the touch rule every
+    /// layer shares; the pointer's moves, entering and left button as in Translate. Positions
+    /// keep the fractions X gives them. The moves and presses the server makes of a touch, for
+    /// programs that take no touches, are dropped: the touch itself has come.
+    void TranslateXI(const XIEvent& event, std::vector<InputEvent>* out);
 
     /// Positions come in device pixels, `scale` to each of the window's pixels.
     explicit X11Input(double scale = 1) : scale_(scale) {}

@@ -214,9 +214,10 @@ void X11Window::SetCurrentPicture(const Picture& picture) {
 }
 
 void X11Window::SelectTouch() {
-    // Touches asked for as touches reach this window as touches only, so a finger's drag is no
-    // press and release, as it is when the server makes pointer events of it. Round trips to
-    // the server, so not before frame 0 is on screen.
+    // Touches asked for as touches reach this window as touches, so a finger's drag is no press
+    // and release, as it is when the server makes pointer events of it. The server still moves
+    // the pointer to a finger, so the pointer comes by XInput 2 too, where the moves it makes
+    // of a touch are marked. Round trips to the server, so not before frame 0 is on screen.
     int opcode = 0, event_base = 0, error_base = 0;
     if (!XQueryExtension(display_, "XInputExtension", &opcode, &event_base, &error_base)) return;
     int major = 2, minor = 2;
@@ -225,6 +226,10 @@ void X11Window::SelectTouch() {
     XISetMask(bits, XI_TouchBegin);
     XISetMask(bits, XI_TouchUpdate);
     XISetMask(bits, XI_TouchEnd);
+    XISetMask(bits, XI_Motion);
+    XISetMask(bits, XI_ButtonPress);
+    XISetMask(bits, XI_ButtonRelease);
+    XISetMask(bits, XI_Enter);
     XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
     XISelectEvents(display_, window_, &mask, 1);
     xinput_opcode_ = opcode;
@@ -373,7 +378,7 @@ bool X11Window::PumpEvents(PlaybackState& state) {
             }
             case GenericEvent:
                 if (event.xcookie.extension == xinput_opcode_ && XGetEventData(display_, &event.xcookie)) {
-                    input_.Touched(*static_cast<const XIDeviceEvent*>(event.xcookie.data), &pending_);
+                    input_.TranslateXI(*static_cast<const XIEvent*>(event.xcookie.data), &pending_);
                     XFreeEventData(display_, &event.xcookie);
                 }
                 break;

@@ -62,7 +62,7 @@ class X11Window final : public ViewerWindow {
     void StartSharedMemory();
     void EndSharedMemory();
     /// Asks for touches as touches (XInput 2.2) rather than as the pointer the server makes of
-    /// them, where the server has them.
+    /// them, and the pointer by XInput 2 with them, where the server has them.
     void SelectTouch();
     /// The output's refresh interval as RandR tells it, if it does.
     void AskRefreshRate();

@@ -22,6 +22,29 @@ XEvent Enter(int x, int y, int mode = NotifyNormal) {
     return e;
 }
 
+/// Hands `input` an XInput 2 event as the window does, from the event data of its cookie.
+void Feed(X11Input& input, const XIDeviceEvent& event, std::vector<InputEvent>* out) {
+    input.TranslateXI(*static_cast<const XIEvent*>(static_cast<const void*>(&event)), out);
+}
+
+/// A pointer event by XInput 2: `held` the buttons held, `flags` XIPointerEmulated for one the
+/// server made of a touch.
+struct XIPointer {
+    XIPointer(int evtype, double x, double y, int button = 0, unsigned char held = 0, int flags = 0) {
+        event.evtype = evtype;
+        event.event_x = x, event.event_y = y;
+        event.detail = button;
+        event.flags = flags;
+        mask[0] = held;
+        event.buttons.mask_len = sizeof mask;
+        event.buttons.mask = mask;
+    }
+    XIPointer(const XIPointer& other) : XIPointer(other.event.evtype, other.event.event_x, other.event.event_y,
+                                                  other.event.detail, other.mask[0], other.event.flags) {}
+    XIDeviceEvent event{};
+    unsigned char mask[1] = {};
+};
+
 XIDeviceEvent Touch(int evtype, int id, double x, double y, Time time = 0) {
     XIDeviceEvent e{};
     e.evtype = evtype;
@@ -194,9 +217,49 @@ TEST(X11InputTest, TouchesAtAFractionalScaleTapDragAndDoubleTap) {
         SCOPED_TRACE(c.name);
         X11Input input(1.5);
         std::vector<InputEvent> out;
-        for (const XIDeviceEvent& e : c.events) input.Touched(e, &out);
+        for (const XIDeviceEvent& e : c.events) Feed(input, e, &out);
         EXPECT_EQ(Record(out), c.expected);
     }
+}
+
+// Once touches come as touches, the pointer comes by XInput 2 as well, at the fractions the
+// server gives; what the server makes of a touch for programs that take none is not the pointer.
+TEST(X11InputTest, ThePointerByXInput2KeepsFractionsAndDropsWhatTheServerMadeOfATouch) {
+    constexpr unsigned char kLeftHeld = 1 << 1;
+    struct Case {
+        const char* name;
+        std::vector<XIPointer> events;
+        const char* expected;
+    };
+    // At 1.5, device (153.75, 78.75) is window (102.5, 52.5): picture units (100.5, 25.25).
+    const Case cases[] = {
+        {"a move keeps its fraction", {XIPointer(XI_Motion, 153.75, 78.75)}, "m101,25"},
+        {"over the border only while a button is held",
+         {XIPointer(XI_Motion, 1.5, 78), XIPointer(XI_Motion, 1.5, 90, 0, kLeftHeld)}, "m-1,29"},
+        {"a click", {XIPointer(XI_ButtonPress, 153, 78, 1), XIPointer(XI_ButtonRelease, 153, 78, 1)}, "c"},
+        {"the right button clicks nothing",
+         {XIPointer(XI_ButtonPress, 153, 78, 3), XIPointer(XI_ButtonRelease, 153, 78, 3)}, ""},
+        {"the server's moves and presses for a touch are dropped",
+         {XIPointer(XI_Motion, 153, 78, 0, 0, XIPointerEmulated),
+          XIPointer(XI_ButtonPress, 153, 78, 1, 0, XIPointerEmulated),
+          XIPointer(XI_Motion, 153, 228, 0, kLeftHeld, XIPointerEmulated),
+          XIPointer(XI_ButtonRelease, 153, 228, 1, kLeftHeld, XIPointerEmulated)},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Input input(1.5);
+        std::vector<InputEvent> out;
+        for (const XIPointer& e : c.events) Feed(input, e.event, &out);
+        EXPECT_EQ(Record(out), c.expected);
+    }
+    // A fraction of a pixel up is a move up.
+    X11Input input(1.5);
+    std::vector<InputEvent> out;
+    Feed(input, XIPointer(XI_Motion, 300, 300.5).event, &out);
+    Feed(input, XIPointer(XI_Motion, 300, 300).event, &out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_LT(std::get<PointerMove>(out[1]).y, std::get<PointerMove>(out[0]).y);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace e2e {
@@ -22,7 +23,7 @@ bool HasKWin() { return access(kKWin, X_OK) == 0; }
 int KWinSession::device_width() const { return static_cast<int>(std::lround(width_ * scale_)); }
 int KWinSession::device_height() const { return static_cast<int>(std::lround(height_ * scale_)); }
 
-bool KWinSession::Start(std::string* err, int width, int height, double scale) {
+bool KWinSession::Start(std::string* err, int width, int height, double scale, bool with_x) {
     width_ = width, height_ = height, scale_ = scale;
     const std::string screen =
         std::to_string(device_width() + 200) + "x" + std::to_string(device_height() + 200) + "x24";
@@ -49,10 +50,20 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale) {
     scale_text << scale;
     // Nothing of a Plasma desktop it does not need, and no D-Bus session: it runs without one,
     // and the test's own would be one more process to end.
-    if (!kwin_.Start({copy, "--x11-display", x_.name(), "--socket", socket_, "--width", std::to_string(width),
-                      "--height", std::to_string(height), "--scale", scale_text.str(), "--no-lockscreen",
-                      "--no-global-shortcuts", "--no-kactivities"},
-                     x_.name(), {"XDG_RUNTIME_DIR=" + runtime_dir_, "-WAYLAND_DISPLAY", "-DBUS_SESSION_BUS_ADDRESS"})) {
+    std::vector<std::string> argv{copy, "--x11-display", x_.name(), "--socket", socket_, "--width",
+                                  std::to_string(width), "--height", std::to_string(height), "--scale",
+                                  scale_text.str(), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"};
+    const std::string display_file = runtime_dir_ + "/x-display";
+    if (with_x) {
+        // KWin tells its X server's display to the programs it starts once the server is up.
+        const std::string tell = runtime_dir_ + "/tell-display";
+        std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << display_file << "\n";
+        std::filesystem::permissions(tell, std::filesystem::perms::owner_all, copy_error);
+        argv.insert(argv.end(), {"--xwayland", tell});
+    }
+    if (!kwin_.Start(argv, x_.name(),
+                     {"XDG_RUNTIME_DIR=" + runtime_dir_, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "-WAYLAND_DISPLAY",
+                      "-DBUS_SESSION_BUS_ADDRESS"})) {
         *err = "cannot start kwin_wayland";
         return false;
     }
@@ -62,10 +73,22 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale) {
         *err = "kwin_wayland did not come up on " + x_.name();
         return false;
     }
+    for (int i = 0; with_x && i < 1000 && x_display_.empty(); ++i) {
+        std::getline(std::ifstream(display_file), x_display_);
+        if (x_display_.empty()) SleepMs(20);
+    }
+    if (with_x && x_display_.empty()) {
+        *err = "kwin_wayland told no X display";
+        return false;
+    }
     Display* d = x_.display();
     XWarpPointer(d, None, output_, 0, 0, 0, 0, device_width() / 2, device_height() / 2);
     XSync(d, False);
     return true;
+}
+
+std::vector<std::string> KWinSession::XClientEnvironment() const {
+    return {"DISPLAY=" + x_display_, "-WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
 std::optional<Point> KWinSession::FindViewerWindow() const {

@@ -16,8 +16,9 @@ namespace e2e {
 class KWinSession {
   public:
     /// Starts Xvfb, then KWin on it with an output of `width` x `height` logical pixels at
-    /// `scale`; on failure returns false and fills `err`.
-    bool Start(std::string* err, int width, int height, double scale);
+    /// `scale`, and its X server (Xwayland) when `with_x`; on failure returns false and fills
+    /// `err`. KWin offers its fake input (touches) to any client.
+    bool Start(std::string* err, int width, int height, double scale, bool with_x = false);
     ~KWinSession();
 
     int device_width() const;
@@ -30,6 +31,8 @@ class KWinSession {
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
+    /// What a client needs to reach KWin's X server and no Wayland compositor (with_x).
+    std::vector<std::string> XClientEnvironment() const;
     /// The viewer's client area's top-left in KWin's window, in X pixels, found by its sunken
     /// border at KWin's scale. Empty while no such window shows.
     std::optional<Point> FindViewerWindow() const;
@@ -40,11 +43,28 @@ class KWinSession {
 
   private:
     XServer x_;
+    std::string x_display_;  // KWin's X server's
     Process kwin_;
     std::string runtime_dir_, socket_;
     Window output_ = 0;
     int width_ = 0, height_ = 0;
     double scale_ = 1;
+};
+
+/// A touchscreen in KWin's seat, touched on command through KWin's fake input: positions in
+/// KWin's logical pixels across its output.
+class KWinTouch {
+  public:
+    bool Start(const KWinSession& kwin, const std::string& tool) { return tool_.Start({tool}, kwin.ClientEnvironment()); }
+    bool Down(int id, double x, double y) { return tool_.Do("down " + std::to_string(id) + " " + Text(x, y)); }
+    bool Move(int id, double x, double y) { return tool_.Do("move " + std::to_string(id) + " " + Text(x, y)); }
+    bool Up(int id) { return tool_.Do("up " + std::to_string(id)); }
+    /// KWin takes every touch away, as for a gesture of its own.
+    bool Cancel() { return tool_.Do("cancel"); }
+
+  private:
+    static std::string Text(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
+    CommandedTool tool_;
 };
 
 /// Whether KWin can be run here: it is installed (Debian's kwin-wayland).

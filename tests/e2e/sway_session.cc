@@ -2,9 +2,7 @@
 // never measurements.
 #include "sway_session.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,40 +173,9 @@ std::string SwaySession::XDisplay() const {
 }
 
 bool SwayPointer::Start(const SwaySession& sway, const std::string& tool) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    socket_ = pair[0];
-    const bool started =
-        process_.Start(sway.AsUser({tool, "-", std::to_string(SwaySession::kOutputWidth * sway.scale()),
+    return tool_.Start(sway.AsUser({tool, "-", std::to_string(SwaySession::kOutputWidth * sway.scale()),
                                     std::to_string(SwaySession::kOutputHeight * sway.scale())}),
-                       "", sway.ClientEnvironment(), pair[1]);
-    close(pair[1]);
-    return started;
-}
-
-SwayPointer::~SwayPointer() {
-    if (socket_ >= 0) {
-        // Unplugged: it ends at the end of its commands.
-        shutdown(socket_, SHUT_WR);
-        int status = 0;
-        process_.WaitForExit(5000, &status);
-        close(socket_);
-    }
-}
-
-bool SwayPointer::Do(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(socket_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
-    std::string answer;
-    while (answer.find('\n') == std::string::npos) {
-        pollfd p{socket_, POLLIN, 0};
-        char buffer[16];
-        if (poll(&p, 1, 20000) != 1) return false;
-        const ssize_t n = read(socket_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    return answer == "ok\n";
+                       sway.ClientEnvironment());
 }
 
 }  // namespace e2e

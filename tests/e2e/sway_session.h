@@ -70,17 +70,12 @@ class SwayPointer {
   public:
     /// Plugs it in; positions are in device pixels of the output.
     bool Start(const SwaySession& sway, const std::string& tool);
-    ~SwayPointer();
-    bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
-    bool Click() { return Do("click"); }
-    bool DoubleClick() { return Do("double"); }
+    bool MoveTo(int x, int y) { return tool_.Do("move " + std::to_string(x) + " " + std::to_string(y)); }
+    bool Click() { return tool_.Do("click"); }
+    bool DoubleClick() { return tool_.Do("double"); }
 
   private:
-    /// Sends one command and waits until the compositor has it.
-    bool Do(const std::string& command);
-
-    Process process_;
-    int socket_ = -1;
+    CommandedTool tool_;  // unplugged when it ends
 };
 
 }  // namespace e2e

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +283,39 @@ bool XServer::TypeKeysym(unsigned long keysym) const {
     if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     XFlush(display_);
     return true;
+}
+
+bool CommandedTool::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    socket_ = pair[0];
+    const bool started = process_.Start(argv, "", environment, pair[1]);
+    close(pair[1]);
+    return started;
+}
+
+CommandedTool::~CommandedTool() {
+    if (socket_ < 0) return;
+    // It ends at the end of its commands.
+    shutdown(socket_, SHUT_WR);
+    int status = 0;
+    process_.WaitForExit(5000, &status);
+    close(socket_);
+}
+
+bool CommandedTool::Do(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(socket_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+    std::string answer;
+    while (answer.find('\n') == std::string::npos) {
+        pollfd p{socket_, POLLIN, 0};
+        char buffer[16];
+        if (poll(&p, 1, 20000) != 1) return false;
+        const ssize_t n = read(socket_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer == "ok\n";
 }
 
 }  // namespace e2e

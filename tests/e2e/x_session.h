@@ -39,6 +39,25 @@ class Process {
     pid_t pid_ = -1;
 };
 
+/// A helper tool that takes commands on its standard input, a socket, one a line, and answers
+/// each "ok" on it once done (the tests' virtual pointer and touchscreen).
+class CommandedTool {
+  public:
+    CommandedTool() = default;
+    /// Starts `argv` as Process::Start does, its standard input the socket.
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    /// Ends its commands and waits for it to end.
+    ~CommandedTool();
+    CommandedTool(const CommandedTool&) = delete;
+    CommandedTool& operator=(const CommandedTool&) = delete;
+    /// Sends one command and waits for its answer; whether it was "ok".
+    bool Do(const std::string& command);
+
+  private:
+    Process process_;
+    int socket_ = -1;
+};
+
 /// Xvfb on a display number the server picks itself, and a connection to it.
 class XServer {
   public:
