@@ -13,6 +13,54 @@ int DeviceY(LPARAM lparam) { return static_cast<short>(HIWORD(lparam)); }
 
 }  // namespace
 
+Win32Input::PointerCalls Win32Input::SystemPointerCalls() {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    PointerCalls calls;
+    calls.get_type = reinterpret_cast<decltype(calls.get_type)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetPointerType")));
+    calls.get_info = reinterpret_cast<decltype(calls.get_info)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetPointerInfo")));
+    return calls;
+}
+
+bool Win32Input::Pointer(UINT message, WPARAM wparam, POINT client_origin, std::vector<InputEvent>* out) {
+    if (message == WM_POINTERCAPTURECHANGED) {
+        // Another window took the finger: it clicks nothing.
+        touch_.Cancel();
+        return false;
+    }
+    if (!calls_.get_type || !calls_.get_info) return false;
+    const UINT32 id = GET_POINTERID_WPARAM(wparam);
+    POINTER_INPUT_TYPE type{};
+    if (!calls_.get_type(id, &type) || (type != PT_TOUCH && type != PT_PEN)) return false;
+    POINTER_INFO info{};
+    if (!calls_.get_info(id, &info)) return false;
+    const bool contact = info.pointerFlags & POINTER_FLAG_INCONTACT;
+    // A pen above the screen points as a mouse does: the system's moves.
+    if (message == WM_POINTERUPDATE && !contact) return false;
+    const double x = (info.ptPixelLocation.x - client_origin.x) / scale_;
+    const double y = (info.ptPixelLocation.y - client_origin.y) / scale_;
+    const auto touch_id = static_cast<std::int32_t>(id);
+    switch (message) {
+        case WM_POINTERDOWN:
+            touch_.Down(touch_id, info.dwTime ? info.dwTime : static_cast<std::uint32_t>(GetMessageTime()), x, y, out);
+            return true;
+        case WM_POINTERUPDATE:
+            touch_.Motion(touch_id, x, y, out);
+            return true;
+        case WM_POINTERUP:
+            if (info.pointerFlags & POINTER_FLAG_CANCELED) {
+                touch_.Cancel();
+            } else {
+                touch_.Motion(touch_id, x, y, out);
+                touch_.Up(touch_id, out);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
 double Win32Input::X(LPARAM lparam) const { return DeviceX(lparam) / scale_; }
 double Win32Input::Y(LPARAM lparam) const { return DeviceY(lparam) / scale_; }
 

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/pointer_input.h"
+#include "app/touch_input.h"
 #include "input/input_event.h"
 
 namespace kerrowind {
@@ -24,6 +26,23 @@ class Win32Input {
     /// system's double-click message (the user's time and distance) is the double-click.
     Capture Translate(UINT message, WPARAM wparam, LPARAM lparam, std::vector<InputEvent>* out);
 
+    /// The system's calls that tell what a pointer message is about (Windows 8 and later, so
+    /// looked up at run time; null where missing). Tests give their own.
+    struct PointerCalls {
+        BOOL(WINAPI* get_type)(UINT32, POINTER_INPUT_TYPE*) = nullptr;
+        BOOL(WINAPI* get_info)(UINT32, POINTER_INFO*) = nullptr;
+    };
+    static PointerCalls SystemPointerCalls();
+    void SetPointerCalls(PointerCalls calls) { calls_ = calls; }
+
+    /// A pointer message (WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP,
+    /// WM_POINTERCAPTURECHANGED): a finger or a pen on the screen goes through the touch rule
+    /// every layer shares. `client_origin` is the client area's top-left on the screen, in
+    /// device pixels. Whether the window answered the message itself; it leaves the mouse's,
+    /// a pen's hovering, and every one where the calls are missing, to the system, which makes
+    /// mouse messages of them.
+    bool Pointer(UINT message, WPARAM wparam, POINT client_origin, std::vector<InputEvent>* out);
+
     /// Another window took the pointer: moves outside no longer arrive.
     void LostCapture() { captured_ = false; }
 
@@ -38,6 +57,8 @@ class Win32Input {
 
     double scale_ = 1;
     PointerInput pointer_;
+    TouchInput touch_{pointer_};  // a finger moves and clicks the same pointer
+    PointerCalls calls_;
     bool captured_ = false;
 };
 

@@ -129,6 +129,7 @@ std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
     const UINT system_dpi = SystemDpi();
     const SIZE outer = OuterSize(system_dpi);
     std::unique_ptr<Win32Window> self(new Win32Window());
+    self->input_.SetPointerCalls(Win32Input::SystemPointerCalls());
     // An ANSI window: WM_CHAR carries each character's ANSI code.
     CreateWindowExA(0, kClassName, kWindowTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr,
                     nullptr, instance, self.get());
@@ -221,6 +222,16 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
                     break;
             }
             return message == WM_XBUTTONDOWN || message == WM_XBUTTONUP || message == WM_XBUTTONDBLCLK;
+        case WM_POINTERDOWN:
+        case WM_POINTERUPDATE:
+        case WM_POINTERUP:
+        case WM_POINTERCAPTURECHANGED: {
+            // A finger or a pen: answered here, the system makes no mouse messages of it.
+            POINT origin{0, 0};
+            ClientToScreen(window_, &origin);
+            if (input_.Pointer(message, wparam, origin, &pending_)) return 0;
+            return DefWindowProcA(window_, message, wparam, lparam);
+        }
         default:
             return DefWindowProcA(window_, message, wparam, lparam);
     }

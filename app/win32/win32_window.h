@@ -53,6 +53,9 @@ class Win32Window final : public ViewerWindow {
     bool PumpEvents(PlaybackState& state) override;
 
     HWND handle() const { return window_; }
+    /// Reads pointer messages with these calls rather than the system's (for tests: wine's
+    /// calls tell nothing of a pointer).
+    void SetPointerCalls(Win32Input::PointerCalls calls) { input_.SetPointerCalls(calls); }
     /// Device pixels per window pixel.
     double scale() const { return painter_.scale(); }
 

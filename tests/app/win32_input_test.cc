@@ -110,5 +110,103 @@ TEST(Win32InputTest, LosingTheCaptureEndsTheDrag) {
     EXPECT_EQ(Record(out), "");
 }
 
+// Pointer messages, with the calls that tell what each is about answered by the test: the
+// message being handled is a finger, a pen or the mouse, at a place on the screen.
+struct PointerMessage {
+    UINT message;
+    UINT32 id = 1;
+    int x = 0, y = 0;  // on the screen, device pixels
+    POINTER_FLAGS flags = POINTER_FLAG_INCONTACT;
+    DWORD time = 0;
+    POINTER_INPUT_TYPE type = PT_TOUCH;
+};
+
+const PointerMessage* current_pointer = nullptr;
+
+BOOL WINAPI FakePointerType(UINT32 id, POINTER_INPUT_TYPE* type) {
+    if (!current_pointer || current_pointer->id != id) return FALSE;
+    *type = current_pointer->type;
+    return TRUE;
+}
+
+BOOL WINAPI FakePointerInfo(UINT32 id, POINTER_INFO* info) {
+    if (!current_pointer || current_pointer->id != id) return FALSE;
+    *info = POINTER_INFO{};
+    info->pointerType = current_pointer->type;
+    info->pointerId = id;
+    info->pointerFlags = current_pointer->flags;
+    info->ptPixelLocation = {current_pointer->x, current_pointer->y};
+    info->dwTime = current_pointer->time;
+    return TRUE;
+}
+
+constexpr Win32Input::PointerCalls kFakeCalls{FakePointerType, FakePointerInfo};
+
+/// The events the messages give, then "|" and for each message whether the window answered it
+/// itself ("y") or left it to the system ("n"). The client area's top-left is at (100, 200).
+std::string TranslatePointer(const std::vector<PointerMessage>& messages, double scale = 1,
+                             Win32Input::PointerCalls calls = kFakeCalls) {
+    Win32Input input;
+    input.SetScale(scale);
+    input.SetPointerCalls(calls);
+    std::vector<InputEvent> out;
+    std::string answered;
+    for (const PointerMessage& m : messages) {
+        current_pointer = &m;
+        answered += input.Pointer(m.message, MAKEWPARAM(m.id, 0), POINT{100, 200}, &out) ? 'y' : 'n';
+    }
+    current_pointer = nullptr;
+    std::string result = Record(out);
+    result += '|';
+    return result += answered;
+}
+
+PointerMessage Down(int x, int y, DWORD time = 1000, UINT32 id = 1) { return {WM_POINTERDOWN, id, x, y, POINTER_FLAG_INCONTACT, time}; }
+PointerMessage Update(int x, int y, UINT32 id = 1) { return {WM_POINTERUPDATE, id, x, y}; }
+PointerMessage Up(int x, int y, UINT32 id = 1) { return {WM_POINTERUP, id, x, y, POINTER_FLAG_NONE}; }
+PointerMessage As(PointerMessage m, POINTER_INPUT_TYPE type) {
+    m.type = type;
+    return m;
+}
+
+TEST(Win32InputTest, FingersAndPensGoThroughTheTouchRuleAndTheMouseStaysTheSystems) {
+    struct Case {
+        const char* name;
+        std::vector<PointerMessage> messages;
+        const char* expected;
+    };
+    // Screen (202, 252) is client (102, 52): picture units (100, 25).
+    const Case cases[] = {
+        {"a tap", {Down(202, 252), Up(202, 252)}, "m101,25 c|yy"},
+        {"a drag moves and clicks nothing", {Down(202, 252), Update(202, 352), Up(202, 352)}, "m101,25 m101,75|yyy"},
+        {"a double tap",
+         {Down(202, 252, 1000), Up(202, 252), Down(222, 272, 1300, 2), Up(222, 272, 2)},
+         "m101,25 c m121,35 d|yyyy"},
+        {"a second finger is answered and does nothing",
+         {Down(202, 252), Down(402, 452, 1000, 2), Update(402, 252, 2), Up(402, 252, 2), Up(202, 252)},
+         "m101,25 c|yyyyy"},
+        {"a touch the system cancels clicks nothing",
+         {Down(202, 252), {WM_POINTERUP, 1, 202, 252, POINTER_FLAG_CANCELED}}, "m101,25|yy"},
+        {"another window takes the finger: nothing clicks",
+         {Down(202, 252), {WM_POINTERCAPTURECHANGED}, Up(202, 252)}, "m101,25|yny"},
+        {"a pen's tap", {As(Down(202, 252), PT_PEN), As(Up(202, 252), PT_PEN)}, "m101,25 c|yy"},
+        {"a pen's drag", {As(Down(202, 252), PT_PEN), As(Update(202, 352), PT_PEN), As(Up(202, 352), PT_PEN)},
+         "m101,25 m101,75|yyy"},
+        {"a pen above the screen is the system's (its mouse moves)",
+         {As({WM_POINTERUPDATE, 1, 202, 252, POINTER_FLAG_INRANGE}, PT_PEN)}, "|n"},
+        {"the mouse is the system's",
+         {As(Down(202, 252), PT_MOUSE), As(Update(202, 352), PT_MOUSE), As(Up(202, 352), PT_MOUSE)}, "|nnn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TranslatePointer(c.messages), c.expected);
+    }
+    // At 150 %, the same tap lands on the same picture pixel; a drag of 14 device pixels is 9.3
+    // window pixels, within the slop: still a tap.
+    EXPECT_EQ(TranslatePointer({Down(253, 278), Update(267, 278), Up(267, 278)}, 1.5), "m101,25 c|yyy");
+    // Without the system's calls (before Windows 8), every message is the system's.
+    EXPECT_EQ(TranslatePointer({Down(202, 252), Up(202, 252)}, 1, {}), "|nn");
+}
+
 }  // namespace
 }  // namespace kerrowind

@@ -193,6 +193,42 @@ TEST_F(Win32WindowTest, ADoubleClickEndsThePumpAfterItsClick) {
     EXPECT_EQ(state.n, 0);
 }
 
+/// The finger the window's pointer messages are about, as the system's calls would tell it.
+POINTER_INFO finger{};
+
+BOOL WINAPI FingerType(UINT32 id, POINTER_INPUT_TYPE* type) {
+    *type = PT_TOUCH;
+    return id == finger.pointerId;
+}
+
+BOOL WINAPI FingerInfo(UINT32 id, POINTER_INFO* info) {
+    *info = finger;
+    return id == finger.pointerId;
+}
+
+TEST_F(Win32WindowTest, ADoubleTapEndsThePumpAfterItsClick) {
+    window_->SetPointerCalls({FingerType, FingerInfo});
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(window_->handle(), &origin));
+    finger.pointerId = 7;
+    finger.ptPixelLocation = {origin.x + 100, origin.y + 100};
+    finger.pointerFlags = POINTER_FLAG_INCONTACT;
+    // Each message is read as it is handled, by the finger as it is then.
+    auto post = [&](UINT message, DWORD time) {
+        finger.dwTime = time;
+        const LRESULT answer = SendMessageA(window_->handle(), message, MAKEWPARAM(7, 0), 0);
+        EXPECT_EQ(answer, 0);
+    };
+    PlaybackState state;
+    post(WM_POINTERDOWN, 1000);
+    post(WM_POINTERUP, 1050);
+    EXPECT_TRUE(window_->PumpEvents(state));
+    EXPECT_EQ(state.nm, 1);  // a tap: the click into scrub mode
+    post(WM_POINTERDOWN, 1200);
+    post(WM_POINTERUP, 1250);
+    EXPECT_FALSE(window_->PumpEvents(state));
+}
+
 TEST_F(Win32WindowTest, ClosingTheWindowEndsThePumpAfterEarlierInput) {
     PlaybackState state;
     Post(WM_CHAR, '/');
