@@ -121,10 +121,10 @@ web: deps
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR)
 	@ls -l $(WEB_DIR)/index.html $(WEB_DIR)/kerrowind.js $(WEB_DIR)/kerrowind.wasm
 
-# Serves the web build on 127.0.0.1 (WEB_PORT, default 8080) until interrupted.
+# Serves the web build on 127.0.0.1 (WEB_PORT, default 8080) until interrupted, compressed as a
+# real host should serve it (tools/web_server.py).
 run-web: web
-	@echo "kerrowind: open http://127.0.0.1:$(WEB_PORT)/ in a browser"
-	cd $(WEB_DIR) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	python3 tools/web_server.py $(WEB_DIR) $(WEB_PORT)
 
 # End-to-end tests of the web build in Debian's headless Chromium, driven through its DevTools
 # protocol from Debian's Python.

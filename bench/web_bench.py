@@ -17,8 +17,6 @@ Usage: web_bench.py WEB_DIR FRAME_PATCHES_TOOL [--runs N] [--native-bench MICRO_
                     [--against EARLIER_WEB_DIR] [--lighthouse LIGHTHOUSE]
 """
 import argparse
-import functools
-import http.server
 import json
 import os
 import shutil
@@ -26,11 +24,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
 import browser as cdp  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
+import web_server  # noqa: E402
 
 PAINTS = """new Promise((done) => {
   let paints = 0; const start = performance.now();
@@ -74,29 +74,7 @@ def navigate_to_frame0(browser, patches, path, offline=False):
     return None
 
 
-class CountingServer:
-    """A web server for `root` in a thread of this process that counts the bytes it sends."""
-
-    def __init__(self, root):
-        self.sent = 0
-        counter = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def copyfile(self, source, destination):
-                start = source.tell()
-                super().copyfile(source, destination)
-                counter.sent += source.tell() - start
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                      functools.partial(Handler, directory=root))
-        self.port = self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
+CountingServer = web_server.Server  # counts the bytes it sends, compressed as a host should send them
 
 
 def longest_task(browser, patches, slowdown):
@@ -206,6 +184,102 @@ def first_visit_and_offline(web_dir, patches, runs):
     finally:
         browser.close()
         server.close()
+
+
+# A phone's first visit as Lighthouse models it: its slow 4G (150 ms round trips, 1.6 Mbit/s
+# down, 750 kbit/s up) and a CPU 4 x slower than this machine's.
+PHONE_LATENCY_MS = 150
+PHONE_DOWN_BITS = 1.6e6
+PHONE_UP_BITS = 0.75e6
+
+# The bare page the first picture is measured against: the same frame_00.jpg fetched and drawn
+# into a 512 x 384 canvas, nothing else.
+BARE_PAGE = """<!doctype html><html lang="en"><head><meta charset="utf-8"><title>bare</title></head><body>
+<canvas id="picture" width="512" height="384"></canvas><script>
+const frame0 = new Image();
+frame0.onload = () => {
+  document.getElementById('picture').getContext('2d').drawImage(frame0, 0, 0);
+  window.bareDrawn = performance.now();
+};
+frame0.src = 'frame_00.jpg';
+</script></body></html>"""
+
+# Milliseconds from navigation to the first picture in the canvas, and to the program's second
+# (the animation running), as the page and the program note them; 0 until they come.
+PHONE_TIMES = """(() => {
+  if (window.bareDrawn) return [window.bareDrawn, 0];
+  const t = typeof Module === 'object' && Module.kerrowind ? Module.kerrowind.timeline : {};
+  const first = [window.kerrowindFirstPicture, t.firstPut].filter((x) => x > 0);
+  return [first.length ? Math.min(...first) : 0, t.running || 0];
+})()"""
+
+
+def phone_visit(browser, url, private=True, until_running=True):
+    """One visit to `url` over the phone's network with its CPU, in a browser that has never seen
+    the page (`private`) or in the current one (a return visit): milliseconds to the first picture
+    and to the animation running (None for what did not come within 60 s)."""
+    if private:
+        browser.new_page(private=True)
+    browser.call("Page.bringToFront")
+    browser.call("Network.enable")
+    browser.call("Network.emulateNetworkConditions", offline=False, latency=PHONE_LATENCY_MS,
+                 downloadThroughput=PHONE_DOWN_BITS / 8, uploadThroughput=PHONE_UP_BITS / 8)
+    browser.call("Emulation.setCPUThrottlingRate", rate=4)
+    browser.call("Page.navigate", url=url)
+    first = running = None
+    deadline = time.time() + 60
+    while time.time() < deadline and (first is None or (until_running and running is None)):
+        time.sleep(0.2)
+        try:
+            now = browser.eval(PHONE_TIMES)
+        except RuntimeError:  # between documents
+            continue
+        if now and now[0]:
+            first = now[0]
+        if now and now[1]:
+            running = now[1]
+    browser.call("Emulation.setCPUThrottlingRate", rate=1)
+    return first, running
+
+
+def phone_first_visits(web_dir, runs):
+    """First visits over a phone's network, the page and the bare page alternated, each in a
+    browser context of its own; then return visits to the page (its service worker serving it).
+    Medians of the first picture, the animation running, the bare page's picture and the return
+    visit's picture, and the bytes the start needs compressed (page, script, module)."""
+    root = tempfile.mkdtemp(prefix="kerrowind-web-phone-")
+    os.symlink(os.path.abspath(web_dir), os.path.join(root, "page"))
+    os.mkdir(os.path.join(root, "bare"))
+    with open(os.path.join(root, "bare", "index.html"), "w") as f:
+        f.write(BARE_PAGE)
+    frames = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "frames")
+    shutil.copy(os.path.join(frames, "frame_00.jpg"), os.path.join(root, "bare"))
+    server = web_server.Server(root)
+    browser = cdp.Browser(root)
+    base = f"http://127.0.0.1:{server.port}"
+    first, running, bare, again = [], [], [], []
+    try:
+        for _ in range(runs):
+            shown, ran = phone_visit(browser, f"{base}/page/")
+            if shown is not None:
+                first.append(shown)
+            if ran is not None:
+                running.append(ran)
+            # The same context again, once its service worker keeps the page: a return visit.
+            if browser.eval("navigator.serviceWorker.ready.then(() => caches.keys()).then((k) => k.length)"):
+                time.sleep(0.5)
+                shown, _ = phone_visit(browser, f"{base}/page/", private=False, until_running=False)
+                if shown is not None:
+                    again.append(shown)
+            shown, _ = phone_visit(browser, f"{base}/bare/", until_running=False)
+            if shown is not None:
+                bare.append(shown)
+    finally:
+        browser.close()
+        server.close()
+        shutil.rmtree(root)
+    needed = sum(os.path.getsize(os.path.join(web_dir, f + ".gz")) for f in ("index.html", "kerrowind.js", "kerrowind.wasm"))
+    return first, running, bare, again, needed
 
 
 def native_passes(micro_bench):
@@ -342,8 +416,34 @@ def main():
     print(f"| longest main-thread task, navigation to 3 s after frame 0 | {cell(tasks[1], 'ms')} | <= 50 ms: "
           f"{verdict(tasks[1] and max(tasks[1]) <= 50)} (every tab) |")
     print(f"| the same with the CPU slowed 4 x | {cell(tasks[4], 'ms')} | - |")
+    phone_table(args.web_dir, runs)
     if args.lighthouse:
         lighthouse_table(args.lighthouse, args.web_dir)
+
+
+def phone_table(web_dir, runs):
+    first, running, bare, again, needed = phone_first_visits(web_dir, runs)
+    byte_floor = needed * 8 / PHONE_DOWN_BITS * 1000 + 3 * PHONE_LATENCY_MS
+    bare_floor = statistics.median(bare) if bare else None
+    verdict = lambda ok: "met" if ok else "MISSED"  # noqa: E731
+
+    def against(values, floor, name):
+        if not values or not floor:
+            return f"<= 1.2 x {name}: MISSED (not measured)"
+        ratio = statistics.median(values) / floor
+        return f"<= 1.2 x {name}: {ratio:.2f} x, {verdict(ratio <= 1.2)}"
+    print(f"\nA phone's first visit: slow 4G ({PHONE_LATENCY_MS} ms round trips, {PHONE_DOWN_BITS / 1e6:.1f} Mbit/s "
+          f"down), the CPU slowed 4 x, a browser context that has never seen the page; {runs} visits, the page and "
+          "the bare page alternated; medians (min-max), from navigation\n")
+    print("| figure | measured | budget |\n|---|---|---|")
+    print(f"| the bare page's frame 0 (frame_00.jpg fetched, drawn into a canvas) | {cell(bare, 'ms')} | the floor |")
+    print(f"| the page's first picture in the canvas | {cell(first, 'ms')} | {against(first, bare_floor, 'the bare page')} |")
+    print(f"| the byte floor: page, script and module, gzip -9, {needed / 1024:.0f} KiB, at "
+          f"{PHONE_DOWN_BITS / 1e6:.1f} Mbit/s, plus 3 round trips | {byte_floor:.0f} ms | - |")
+    print(f"| the animation running (the program's second picture) | {cell(running, 'ms')} | "
+          f"{against(running, byte_floor, 'the byte floor')} |")
+    print(f"| a return visit's first picture (its service worker serving the page) | {cell(again, 'ms')} | "
+          f"{against(again, bare_floor, 'the bare page')} |")
 
 
 if __name__ == "__main__":

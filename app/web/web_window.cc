@@ -35,10 +35,11 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     const display = {asks: true, putAt: 0};
     const channel = new MessageChannel();
     // For whoever measures the page: passes, pictures, and when the program's window got its
-    // first fill and its first picture, and the browser frames that first showed each
-    // (milliseconds since navigation); and how much input the page had queued before it.
+    // first fill and its first picture, and the browser frames that first showed each, and its
+    // second picture (milliseconds since navigation); and how much input the page had queued
+    // before it.
     Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
-                        timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0},
+                        timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0, running: 0},
                         queuedBeforeStart: queue.length,
                         wasmBytes: () => HEAPU8.length};
     // Paused (the page is about to load a new build), the program stays where it is.
@@ -70,6 +71,9 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     if (!k.puts) {
         k.timeline.firstPut = performance.now();
         requestAnimationFrame((frame) => { k.timeline.firstPutShown = frame; });
+    } else if (k.puts === 1) {
+        k.timeline.running = performance.now();  // the second picture: the animation runs
+        if (Module.onRunning) Module.onRunning();
     }
     ++k.puts;
     k.display.asks = false;

@@ -41,8 +41,9 @@ class Browser:
     def __init__(self, web_dir):
         self.port = free_port()
         self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", str(self.port), "--bind", "127.0.0.1"],
-            cwd=web_dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [sys.executable, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "web_server.py"),
+             web_dir, str(self.port)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.profile = tempfile.mkdtemp(prefix="kerrowind-chromium-")
         self.chromium = subprocess.Popen(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -71,17 +72,42 @@ class Browser:
         self.next_id = 0
         self.events = []  # events that came while an answer was awaited
 
-    def new_page(self):
+    def new_page(self, private=False):
         """A fresh page (tab) to talk to, the previous one closed: nothing of an earlier test's
-        pointer, touch emulation or program is left."""
+        pointer, touch emulation or program is left. `private`: in a browser context of its own,
+        as a browser that has never seen the page (no cache, no service worker, no storage)."""
         if self.ws:
             self.loop.run_until_complete(self.ws.close())
             urllib.request.urlopen(f"{self.debug}/json/close/{self.target}").read()
+        if getattr(self, "context", None):
+            self.browser_call("Target.disposeBrowserContext", browserContextId=self.context)
+            self.context = None
         self.events = []
-        request = urllib.request.Request(f"{self.debug}/json/new?about:blank", method="PUT")
-        page = json.load(urllib.request.urlopen(request))
-        self.target = page["id"]
-        self.ws = self.loop.run_until_complete(websockets.connect(page["webSocketDebuggerUrl"], max_size=None))
+        if private:
+            self.context = self.browser_call("Target.createBrowserContext", disposeOnDetach=False)["browserContextId"]
+            self.target = self.browser_call("Target.createTarget", url="about:blank",
+                                            browserContextId=self.context)["targetId"]
+            address = f"{self.debug.replace('http', 'ws')}/devtools/page/{self.target}"
+        else:
+            request = urllib.request.Request(f"{self.debug}/json/new?about:blank", method="PUT")
+            page = json.load(urllib.request.urlopen(request))
+            self.target = page["id"]
+            address = page["webSocketDebuggerUrl"]
+        self.ws = self.loop.run_until_complete(websockets.connect(address, max_size=None))
+
+    def browser_call(self, method, **params):
+        """A command to the browser itself rather than to the page."""
+        async def ask():
+            address = json.load(urllib.request.urlopen(f"{self.debug}/json/version"))["webSocketDebuggerUrl"]
+            async with websockets.connect(address, max_size=None) as ws:
+                await ws.send(json.dumps({"id": 1, "method": method, "params": params}))
+                while True:
+                    message = json.loads(await ws.recv())
+                    if message.get("id") == 1:
+                        if "error" in message:
+                            raise RuntimeError(f"{method}: {message['error']}")
+                        return message.get("result", {})
+        return self.loop.run_until_complete(ask())
 
     def close(self):
         if self.ws:

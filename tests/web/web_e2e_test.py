@@ -18,6 +18,9 @@ import browser as cdp
 TITLE = "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit"
 WEB_DIR = None
 PATCHES = {}  # the hash of each frame's patch -> frame number
+# How far (levels of a colour channel) a browser's own JPEG decoder may round frame 0 away from
+# the program's.
+JPEG_ROUNDING = 2
 
 
 class PageTest(unittest.TestCase):
@@ -519,6 +522,84 @@ class EarlyInputTest(PageTest):
         self.assertGreaterEqual(b.eval("Module.kerrowind.queuedBeforeStart"), 1)
 
 
+# Every picture put into the canvas, with the whole canvas after it: the page's own first picture
+# (drawImage) and the program's first three (putImageData). Runs before the page's scripts.
+RECORD_PICTURES = """(() => {
+  const shots = [];
+  window.kerrowindShots = shots;
+  const proto = CanvasRenderingContext2D.prototype;
+  const snap = (context, who) => shots.push([who, context.getImageData(0, 0, context.canvas.width, context.canvas.height)]);
+  const draw = proto.drawImage, put = proto.putImageData;
+  proto.drawImage = function (...args) { draw.apply(this, args); snap(this, 'page'); };
+  proto.putImageData = function (...args) {
+    put.apply(this, args);
+    if (shots.filter((s) => s[0] === 'program').length < 3) snap(this, 'program');
+  };
+})()"""
+
+# Who drew each recorded picture and the frame its patch is (its hash, as FRAME_NOW's); then the
+# page's picture against the program's first: the largest difference of a colour channel inside
+# the picture area's inside, how many pixels differ there, and whether the border is the same.
+COMPARE_PICTURES = """(() => {
+  const shots = window.kerrowindShots;
+  const hash = (d) => {
+    let h = 2166136261;
+    for (let y = 122; y < 186; ++y)
+      for (let x = 182; x < 246; ++x)
+        for (let j = 0; j < 3; ++j) h = Math.imul(h ^ d[(y * 512 + x) * 4 + j], 16777619) >>> 0;
+    return h;
+  };
+  const page = shots.find((s) => s[0] === 'page'), program = shots.find((s) => s[0] === 'program');
+  let largest = 0, differing = 0, border = true;
+  if (page && program) {
+    const a = page[1].data, b = program[1].data;
+    for (let y = 0; y < 384; ++y)
+      for (let x = 0; x < 512; ++x) {
+        const i = (y * 512 + x) * 4, inside = x >= 2 && x < 510 && y >= 2;
+        let d = 0;
+        for (let j = 0; j < 3; ++j) d = Math.max(d, Math.abs(a[i + j] - b[i + j]));
+        if (!inside && d) border = false;
+        if (inside && d) ++differing;
+        largest = Math.max(largest, inside ? d : 0);
+      }
+  }
+  return [shots.map((s) => [s[0], hash(s[1].data)]), largest, differing, border];
+})()"""
+
+
+class FirstVisitTest(PageTest):
+    def test_the_page_shows_frame_0_at_once_and_the_program_takes_over_from_it(self):
+        # A browser that has never seen the page, the program's script held on its way: the
+        # page shows its own first picture, then the program draws over it.
+        b = self.browser
+        b.new_page(private=True)
+        b.call("Page.bringToFront")
+        b.call("Page.enable")
+        b.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_PICTURES)
+        b.call("Fetch.enable", patterns=[{"urlPattern": "*kerrowind.js"}])
+        b.call("Page.navigate", url=f"http://127.0.0.1:{b.port}/")
+        held = b.wait_event("Fetch.requestPaused")
+        deadline = time.time() + 20
+        while time.time() < deadline and not b.eval("!!window.kerrowindFirstPicture"):
+            time.sleep(0.02)
+        self.assertEqual(self.frame(), 0, "the page's own first picture is not frame 0")
+        b.call("Fetch.continueRequest", requestId=held["requestId"])
+        b.call("Fetch.disable")
+        deadline = time.time() + 20
+        while time.time() < deadline and b.eval("window.kerrowindShots.length") < 3:
+            time.sleep(0.05)
+        shots, largest, differing, border = b.eval(COMPARE_PICTURES)
+        who = [s[0] for s in shots]
+        frames = [PATCHES.get(s[1], -1) for s in shots]
+        self.assertEqual(who[:2], ["page", "program"], who)
+        self.assertEqual(frames[1], 0, "the program's first picture is not frame 0")
+        self.assertIn(frames[2], (0, 1), "the program's next picture is neither frame 0 nor 1")
+        self.assertTrue(border, "the page's border differs from the program's")
+        print(f"\nthe page's frame 0 against the program's: largest difference {largest}, {differing} pixels differ",
+              file=sys.stderr)
+        self.assertLessEqual(largest, JPEG_ROUNDING, "the page's frame 0 is not the program's")
+
+
 class OfflineTest(PageTest):
     """The page kept by its service worker: each test serves its own copy of the build, and
     has a browser of its own, so nothing is kept from another test."""
@@ -617,7 +698,8 @@ class OfflineTest(PageTest):
                           buttons=1 if kind == "mousePressed" else 0)
 
     def rebuild(self):
-        """A new build: the page changed, and the worker versioned again by the build's step."""
+        """A new build: the page changed, and the worker versioned again and both compressed, by
+        the build's own steps."""
         page = os.path.join(self.dir, "index.html")
         with open(page) as f:
             text = f.read()
@@ -626,6 +708,8 @@ class OfflineTest(PageTest):
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
         subprocess.run(["cmake", "-DDIR=" + self.dir, "-DTEMPLATE=" + os.path.join(source, "app/web/sw.js.in"),
                         "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
+        # And compressed again, as the build keeps them.
+        subprocess.run(["gzip", "-9", "-n", "-k", "-f", page, os.path.join(self.dir, "sw.js")], check=True)
 
 
 def steps(frames):
