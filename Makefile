@@ -126,10 +126,11 @@ web: deps
 run-web: web
 	python3 tools/web_server.py $(WEB_DIR) $(WEB_PORT)
 
-# End-to-end tests of the web build in Debian's headless Chromium, driven through its DevTools
-# protocol from Debian's Python.
+# End-to-end tests of the web build from Debian's Python: in headless Chromium through its
+# DevTools protocol, in Firefox ESR through its WebDriver BiDi, in WebKitGTK's MiniBrowser
+# through WebKitWebDriver on an Xvfb of its own.
 test-web: web build
-	@sh scripts/install-deps.sh chromium python3-websockets
+	@sh scripts/install-deps.sh chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
 	/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
 
 # The end-to-end suites STRESS_RUNS times (default 5) with one core kept busy by a competing

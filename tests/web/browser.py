@@ -1,5 +1,8 @@
-"""Headless Chromium for the web build's tests and benchmark: a web server for the build, the
-browser with one page, and its DevTools protocol over a websocket (Debian's python3-websockets)."""
+"""Browsers for the web build's tests and benchmark, each with a web server for the build and one
+page: headless Chromium through its DevTools protocol (CDP) over a websocket (Debian's
+python3-websockets), Firefox ESR through its own WebDriver BiDi, and WebKitGTK's MiniBrowser
+through WebKitWebDriver (classic WebDriver over HTTP) on an Xvfb of its own. All three take the
+same calls for what the tests do as an operator: eval(), open(), key(), mouse() and touch()."""
 import asyncio
 import json
 import os
@@ -8,7 +11,9 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.error
 import urllib.request
 
 import websockets
@@ -35,14 +40,19 @@ def free_port():
         return s.getsockname()[1]
 
 
+WEB_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "web_server.py")
+# How the tests name keys, to WebDriver's: Escape is a code of its own.
+WEBDRIVER_KEYS = {"Escape": "\ue00c"}
+
+
 class Browser:
     """A web server for the build and a headless Chromium with one page, talked to over CDP."""
+    name = "chromium"
 
     def __init__(self, web_dir):
         self.port = free_port()
         self.server = subprocess.Popen(
-            [sys.executable, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "web_server.py"),
-             web_dir, str(self.port)],
+            [sys.executable, WEB_SERVER, web_dir, str(self.port)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.profile = tempfile.mkdtemp(prefix="kerrowind-chromium-")
         self.chromium = subprocess.Popen(
@@ -183,3 +193,278 @@ class Browser:
                 return
             time.sleep(0.02)
         raise RuntimeError("the page did not start the program")
+
+    # The operator, at positions in the page's viewport.
+    def key(self, key, wait=True):
+        """Types `key`; with `wait` false, goes on without waiting until the page has it."""
+        named = {"Escape": ("Escape", 27, ""), " ": ("Space", 32, " ")}
+        code, vk, text = named[key] if key in named else ("", ord(key), key)
+        for kind in ("keyDown", "keyUp"):
+            params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk}
+            if kind == "keyDown" and text:
+                params["text"] = text
+            (self.call if wait else self.post)("Input.dispatchKeyEvent", **params)
+
+    def mouse(self, kind, x, y, buttons=0, clicks=0):
+        """A mouse event: "mouseMoved" (with `buttons` held), "mousePressed" or "mouseReleased"
+        of the left button, the `clicks`th click of a series."""
+        params = {"type": kind, "x": x, "y": y, "buttons": buttons}
+        if kind != "mouseMoved" or buttons:
+            params.update(button="left", clickCount=clicks)
+        self.call("Input.dispatchMouseEvent", **params)
+
+    def double_click(self, x, y):
+        """Two clicks at (x, y), the second counted the second of a series."""
+        for clicks in (1, 2):
+            self.mouse("mousePressed", x, y, 1, clicks)
+            self.mouse("mouseReleased", x, y, 0, clicks)
+
+    def touch(self, kind, x, y):
+        """A finger: "touchStart", "touchMove" or "touchEnd"."""
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def enable_touch(self):
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+
+
+def _wait_for_program(browser):
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        if browser.eval("typeof Module === 'object' && !!Module.kerrowind"):
+            return
+        time.sleep(0.02)
+    raise RuntimeError("the page did not start the program")
+
+
+def _pause_program(browser):
+    """Holds the program of the page shown, if any, as the page does before it loads a new build:
+    a page that never lets its thread rest is taken by WebKit for one that hangs when it is left."""
+    try:
+        browser.eval("typeof Module === 'object' && !!Module.kerrowind && (Module.kerrowind.paused = true)")
+    except RuntimeError:
+        pass
+
+
+def _as_json(expression):
+    """`expression`'s value (a promise's, once settled) as JSON text, for drivers whose own
+    serialisation of values differs."""
+    return f"(async () => JSON.stringify(await ({expression})))()"
+
+
+class _WebDriverInput:
+    """The operator through WebDriver's actions (classic and BiDi take the same), positions from
+    the viewport's top-left (WebKitWebDriver takes no element as an origin). A mouse event is one
+    action; the browser counts clicks by their timing, as for a person."""
+
+    at = None  # where the mouse is
+
+    def key(self, key, wait=True):
+        value = WEBDRIVER_KEYS.get(key, key)
+        self.perform([{"type": "key", "id": "keyboard",
+                       "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}], wait)
+
+    def mouse(self, kind, x, y, buttons=0, clicks=0):
+        # A mouse that stays where it is is not moved again: a move between two clicks would
+        # part them, where a person's double-click has none.
+        actions = []
+        if self.at != (round(x), round(y)):
+            self.at = (round(x), round(y))
+            actions.append({"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport", "duration": 0})
+        if kind == "mousePressed":
+            actions.append({"type": "pointerDown", "button": 0})
+        elif kind == "mouseReleased":
+            actions.append({"type": "pointerUp", "button": 0})
+        self.perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}])
+
+    def double_click(self, x, y):
+        """Two clicks at (x, y) in one run of actions, so the browser counts them as a series
+        (Firefox counts clicks only within one)."""
+        self.mouse("mouseMoved", x, y)
+        press, release = {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}
+        self.perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                       "actions": [press, release, press, release]}])
+
+    def touch(self, kind, x, y):
+        actions = [] if kind == "touchEnd" else [{"type": "pointerMove", "x": round(x), "y": round(y),
+                                                  "origin": "viewport", "duration": 0}]
+        if kind == "touchStart":
+            actions.append({"type": "pointerDown", "button": 0})
+        elif kind == "touchEnd":
+            actions.append({"type": "pointerUp", "button": 0})
+        self.perform([{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": actions}])
+
+    def enable_touch(self):
+        pass  # a driver's touch comes as touch to any page
+
+
+class Firefox(_WebDriverInput):
+    """A web server for the build and a headless Firefox ESR with one page, talked to over its
+    own WebDriver BiDi (a websocket)."""
+    name = "firefox"
+
+    def __init__(self, web_dir):
+        self.port = free_port()
+        self.server = subprocess.Popen([sys.executable, WEB_SERVER, web_dir, str(self.port)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.profile = tempfile.mkdtemp(prefix="kerrowind-firefox-")
+        with open(os.path.join(self.profile, "user.js"), "w") as f:
+            f.write('user_pref("browser.shell.checkDefaultBrowser", false);\n'
+                    'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
+                    'user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);\n'
+                    'user_pref("app.update.disabledForTesting", true);\n')
+        debug = free_port()
+        self.firefox = subprocess.Popen(
+            ["firefox-esr", "--headless", "--no-remote", "--profile", self.profile, "--width=6000", "--height=3000",
+             "--remote-debugging-port", str(debug), "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(self.loop)
+        self.next_id = 0
+        for _ in range(500):
+            try:
+                self.ws = self.loop.run_until_complete(
+                    websockets.connect(f"ws://127.0.0.1:{debug}/session", max_size=None))
+                break
+            except OSError:
+                time.sleep(0.05)
+        else:
+            raise RuntimeError("Firefox did not take WebDriver BiDi")
+        self.call("session.new", capabilities={})
+        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+
+    def call(self, method, **params):
+        self.next_id += 1
+        ask = self.next_id
+        self.loop.run_until_complete(self.ws.send(json.dumps({"id": ask, "method": method, "params": params})))
+        while True:
+            message = json.loads(self.loop.run_until_complete(self.ws.recv()))
+            if message.get("id") == ask:
+                if message.get("type") == "error":
+                    raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
+                return message.get("result", {})
+
+    def eval(self, expression):
+        result = self.call("script.evaluate", expression=_as_json(expression), awaitPromise=True,
+                           target={"context": self.context}, resultOwnership="none")
+        if result.get("type") == "exception":
+            raise RuntimeError(result["exceptionDetails"].get("text"))
+        text = result["result"].get("value")
+        return json.loads(text) if isinstance(text, str) else None
+
+    def perform(self, actions, wait=True):
+        """Performs WebDriver actions; without `wait`, goes on at once (the actions of a key
+        take the page's turns, which a test watching the page while it acts must not wait for)."""
+        if wait:
+            self.call("input.performActions", context=self.context, actions=actions)
+        else:
+            self.post("input.performActions", context=self.context, actions=actions)
+
+    def post(self, method, **params):
+        """Sends a command without waiting for its answer (which call() later passes over)."""
+        self.next_id += 1
+        self.loop.run_until_complete(
+            self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
+
+    def open(self, device=None, before=None):
+        """Loads the page afresh, and waits until the program in it has its window."""
+        if device or before:
+            raise NotImplementedError("Firefox here has no device emulation")
+        _pause_program(self)
+        self.call("input.releaseActions", context=self.context)
+        self.at = None
+        self.call("browsingContext.navigate", context=self.context, url=f"http://127.0.0.1:{self.port}/",
+                  wait="interactive")
+        _wait_for_program(self)
+
+    def close(self):
+        try:
+            self.call("session.end")
+        except Exception:  # noqa: BLE001 (it may have gone)
+            pass
+        self.loop.run_until_complete(self.ws.close())
+        self.loop.close()
+        for process in (self.firefox, self.server):
+            process.terminate()
+            process.wait(10)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class WebKit(_WebDriverInput):
+    """A web server for the build and WebKitGTK's MiniBrowser on an Xvfb of its own, talked to
+    through WebKitWebDriver (classic WebDriver over HTTP)."""
+    name = "webkit"
+    MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+    def __init__(self, web_dir):
+        self.port = free_port()
+        self.server = subprocess.Popen([sys.executable, WEB_SERVER, web_dir, str(self.port)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "6100x3100x24", "-nolisten", "tcp"],
+                                     pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            display = ":" + f.readline().strip()
+        driver_port = free_port()
+        environment = dict(os.environ, DISPLAY=display)
+        environment.pop("WAYLAND_DISPLAY", None)
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={driver_port}"], env=environment,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{driver_port}"
+        for _ in range(500):
+            try:
+                urllib.request.urlopen(self.base + "/status").read()
+                break
+            except OSError:
+                time.sleep(0.02)
+        self.session = self.request("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": self.MINIBROWSER, "args": ["--automation"]}}}})["sessionId"]
+        # As large as Chromium's: a drag far beyond the picture sets the slowest paces.
+        self.request("POST", f"/session/{self.session}/window/rect", {"x": 0, "y": 0, "width": 6000, "height": 3000})
+
+    def request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        ask = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(ask, timeout=60) as answer:
+                return json.load(answer)["value"]
+        except urllib.error.HTTPError as e:
+            raise RuntimeError(f"{method} {path}: {e.read().decode(errors='replace')[:300]}") from None
+
+    def eval(self, expression):
+        text = self.request("POST", f"/session/{self.session}/execute/sync",
+                            {"script": f"return {_as_json(expression)};", "args": []})
+        return json.loads(text) if isinstance(text, str) else None
+
+    def perform(self, actions, wait=True):
+        """Performs WebDriver actions; without `wait`, from a thread of its own (the driver still
+        answers one command at a time)."""
+        if wait:
+            self.request("POST", f"/session/{self.session}/actions", {"actions": actions})
+        else:
+            threading.Thread(target=self.request, args=("POST", f"/session/{self.session}/actions",
+                                                        {"actions": actions}), daemon=True).start()
+
+    def open(self, device=None, before=None):
+        """Loads the page afresh, and waits until the program in it has its window."""
+        if device or before:
+            raise NotImplementedError("WebKitWebDriver has no device emulation")
+        _pause_program(self)
+        self.request("DELETE", f"/session/{self.session}/actions")
+        self.at = None
+        self.request("POST", f"/session/{self.session}/url", {"url": f"http://127.0.0.1:{self.port}/"})
+        _wait_for_program(self)
+
+    def close(self):
+        try:
+            self.request("DELETE", f"/session/{self.session}")
+        except Exception:  # noqa: BLE001 (it may have gone)
+            pass
+        for process in (self.driver, self.xvfb, self.server):
+            process.terminate()
+            process.wait(10)
+
+
+ENGINES = {"chromium": Browser, "firefox": Firefox, "webkit": WebKit}

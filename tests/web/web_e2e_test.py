@@ -25,11 +25,12 @@ JPEG_ROUNDING = 2
 
 class PageTest(unittest.TestCase):
     """One browser for a class's tests, a fresh tab for each, and how a test reads and drives
-    the page."""
+    the page. `engine` names the browser: Chromium unless a class says otherwise."""
+    engine = "chromium"
 
     @classmethod
     def setUpClass(cls):
-        cls.browser = cdp.Browser(WEB_DIR)
+        cls.browser = cdp.ENGINES[cls.engine](WEB_DIR)
 
     @classmethod
     def tearDownClass(cls):
@@ -100,20 +101,11 @@ class PageTest(unittest.TestCase):
     # The operator.
     def key(self, key, wait=True):
         """Types `key`; with `wait` false, goes on without waiting until the page has it."""
-        named = {"Escape": ("Escape", 27, ""), " ": ("Space", 32, " ")}
-        code, vk, text = named[key] if key in named else ("", ord(key), key)
-        for kind in ("keyDown", "keyUp"):
-            params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk}
-            if kind == "keyDown" and text:
-                params["text"] = text
-            (self.browser.call if wait else self.browser.post)("Input.dispatchKeyEvent", **params)
+        self.browser.key(key, wait)
 
     def mouse(self, kind, x, y, buttons=0, clicks=0):
         """A mouse event at client position (x, y) of the picture area's canvas."""
-        params = {"type": kind, "x": self.left + x, "y": self.top + y, "buttons": buttons}
-        if kind != "mouseMoved" or buttons:
-            params.update(button="left", clickCount=clicks)
-        self.browser.call("Input.dispatchMouseEvent", **params)
+        self.browser.mouse(kind, self.left + x, self.top + y, buttons, clicks)
 
     def click(self, x, y, clicks=1):
         self.mouse("mousePressed", x, y, 1, clicks)
@@ -128,8 +120,7 @@ class PageTest(unittest.TestCase):
         time.sleep(0.4)
 
     def touch(self, kind, x, y):
-        points = [] if kind == "touchEnd" else [{"x": self.left + x, "y": self.top + y}]
-        self.browser.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+        self.browser.touch(kind, self.left + x, self.top + y)
 
     def tap(self, x, y):
         self.touch("touchStart", x, y)
@@ -175,6 +166,40 @@ class WebViewerTest(PageTest):
         self.assertTrue(self.keeps_changing())
         self.assertTrue(self.browser.eval("document.activeElement.id === 'picture'"), "the page takes focus")
 
+    def test_the_pages_own_first_picture_is_the_programs_frame_0(self):
+        # The program stopped on frame 0, its picture against the page's own, decoded by this
+        # browser's JPEG decoder as the page decodes it for a first visit.
+        self.key(" ")
+        for _ in range(24):
+            if self.still() == 0:
+                break
+            self.key("/")
+        self.assertEqual(self.still(), 0)
+        largest, differing = self.browser.eval("""new Promise((done) => {
+          const image = new Image();
+          image.onload = () => {
+            const [x, y, width, height] = FIRST_PICTURE.inside;
+            const scratch = document.createElement('canvas');
+            scratch.width = width, scratch.height = height;
+            const context = scratch.getContext('2d');
+            context.drawImage(image, 0, 0, width, height, 0, 0, width, height);
+            const a = context.getImageData(0, 0, width, height).data;
+            const b = document.getElementById('picture').getContext('2d').getImageData(x, y, width, height).data;
+            let largest = 0, differing = 0;
+            for (let i = 0; i < a.length; i += 4) {
+              let d = 0;
+              for (let j = 0; j < 3; ++j) d = Math.max(d, Math.abs(a[i + j] - b[i + j]));
+              largest = Math.max(largest, d);
+              differing += d > 0;
+            }
+            done([largest, differing]);
+          };
+          image.src = FIRST_PICTURE.jpeg;
+        })""")
+        print(f"\n{self.engine}: the page's frame 0 against the program's: largest difference {largest}, "
+              f"{differing} pixels differ", file=sys.stderr)
+        self.assertLessEqual(largest, JPEG_ROUNDING, "the page's frame 0 is not the program's")
+
     def test_keys_stop_and_step_and_the_scrub_mode_steps(self):
         self.key(" ")
         stopped = self.still()
@@ -198,7 +223,13 @@ class WebViewerTest(PageTest):
         self.key("-")
         self.assertTrue(self.keeps_changing())
 
+    def skip_in_webkit(self):
+        if self.engine == "webkit":
+            self.skipTest("WebKitWebDriver answers a script only between the page's slow passes (a look "
+                          "took 2.5 s here), so they cannot be watched from outside")
+
     def test_every_pass_at_a_slow_pace_set_by_the_pointer_is_seen(self):
+        self.skip_in_webkit()
         # The page is read between passes, so at a slow pace every pass's frame is seen; at a
         # quicker one some may pass between two looks, so there the frames advanced are counted.
         self.drag_pace_to(2750, 1300)
@@ -219,6 +250,7 @@ class WebViewerTest(PageTest):
         self.assertEqual(len(self.watch(0.6)[0]), 1, "the picture should stay on its frame")
 
     def test_the_first_slow_pass_shows_its_frame_at_once(self):
+        self.skip_in_webkit()
         frames, times, before = self.watch(2.5, lambda: self.drag_pace_to(5500, 2600), 0.3)
         first = before
         while first + 1 < len(frames) and times[first + 1] - times[first] < 0.05:
@@ -240,13 +272,15 @@ class WebViewerTest(PageTest):
 
     def test_a_double_click_ends_the_program(self):
         self.mouse("mouseMoved", 200, 100)
-        self.click(200, 100, 1)
-        self.click(200, 100, 2)
+        self.browser.double_click(self.left + 200, self.top + 100)
         self.assert_ended()
 
     def test_touch_drags_taps_and_a_double_tap_ends(self):
-        self.browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
-        self.addCleanup(lambda: self.browser.call("Emulation.setTouchEmulationEnabled", enabled=False))
+        if self.engine == "webkit":
+            self.skipTest("WebKitWebDriver's touch actions reach the page as a mouse's")
+        self.browser.enable_touch()
+        if self.engine == "chromium":
+            self.addCleanup(lambda: self.browser.call("Emulation.setTouchEmulationEnabled", enabled=False))
         self.key(" ")
         stopped = self.still()
         # A tap clicks: scrub mode; a drag down steps one frame ahead.
@@ -261,6 +295,16 @@ class WebViewerTest(PageTest):
         self.tap(250, 140)
         self.assert_ended()
 
+
+
+class FirefoxViewerTest(WebViewerTest):
+    """The operator's cases in Firefox ESR, through its WebDriver BiDi."""
+    engine = "firefox"
+
+
+class WebKitViewerTest(WebViewerTest):
+    """The operator's cases in WebKitGTK, through WebKitWebDriver."""
+    engine = "webkit"
 
 
 PHONE = (390, 844, 3, True)
