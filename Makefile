@@ -127,11 +127,13 @@ run-web: web
 	python3 tools/web_server.py $(WEB_DIR) $(WEB_PORT)
 
 # End-to-end tests of the web build from Debian's Python: in headless Chromium through its
-# DevTools protocol, in Firefox ESR through its WebDriver BiDi, in WebKitGTK's MiniBrowser
-# through WebKitWebDriver on an Xvfb of its own.
+# DevTools protocol and in Firefox ESR through its WebDriver BiDi; with WEB_ENGINES naming
+# webkit too, in WebKitGTK's MiniBrowser through WebKitWebDriver on an Xvfb of its own.
+WEB_ENGINES ?= chromium,firefox
 test-web: web build
 	@sh scripts/install-deps.sh chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
-	/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
+	KERROWIND_WEB_ENGINES=$(WEB_ENGINES) /usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) \
+		$(BUILD_DIR)/tests/kerrowind_frame_patches
 
 # The end-to-end suites STRESS_RUNS times (default 5) with one core kept busy by a competing
 # process: the native ones (X11, weston, KWin, sway), the Windows build's under wine and the web

@@ -4,6 +4,7 @@ python3-websockets), Firefox ESR through its own WebDriver BiDi, and WebKitGTK's
 through WebKitWebDriver (classic WebDriver over HTTP) on an Xvfb of its own. All three take the
 same calls for what the tests do as an operator: eval(), open(), key(), mouse() and touch()."""
 import asyncio
+import glob
 import json
 import os
 import shutil
@@ -237,6 +238,15 @@ def _wait_for_program(browser):
     raise RuntimeError("the page did not start the program")
 
 
+_visits = iter(range(1, 1 << 30))
+
+
+def _fresh_address(port):
+    """The page's address, new for each visit (the page reads no query): WebKit may keep the
+    page it shows rather than load the same address again."""
+    return f"http://127.0.0.1:{port}/?visit={next(_visits)}"
+
+
 def _pause_program(browser):
     """Holds the program of the page shown, if any, as the page does before it loads a new build:
     a page that never lets its thread rest is taken by WebKit for one that hangs when it is left."""
@@ -373,7 +383,7 @@ class Firefox(_WebDriverInput):
         _pause_program(self)
         self.call("input.releaseActions", context=self.context)
         self.at = None
-        self.call("browsingContext.navigate", context=self.context, url=f"http://127.0.0.1:{self.port}/",
+        self.call("browsingContext.navigate", context=self.context, url=_fresh_address(self.port),
                   wait="interactive")
         _wait_for_program(self)
 
@@ -394,14 +404,15 @@ class WebKit(_WebDriverInput):
     """A web server for the build and WebKitGTK's MiniBrowser on an Xvfb of its own, talked to
     through WebKitWebDriver (classic WebDriver over HTTP)."""
     name = "webkit"
-    MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+    # Debian's, beside its WebKitGTK library (libwebkit2gtk-4.1-0).
+    MINIBROWSER = next(iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")), "MiniBrowser")
 
     def __init__(self, web_dir):
         self.port = free_port()
         self.server = subprocess.Popen([sys.executable, WEB_SERVER, web_dir, str(self.port)],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "6100x3100x24", "-nolisten", "tcp"],
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x1100x24", "-nolisten", "tcp"],
                                      pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -420,8 +431,10 @@ class WebKit(_WebDriverInput):
                 time.sleep(0.02)
         self.session = self.request("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": self.MINIBROWSER, "args": ["--automation"]}}}})["sessionId"]
-        # As large as Chromium's: a drag far beyond the picture sets the slowest paces.
-        self.request("POST", f"/session/{self.session}/window/rect", {"x": 0, "y": 0, "width": 6000, "height": 3000})
+        # Not as large as the other engines' windows: WebKitGTK paints a window in software here,
+        # and at 6000 x 3000 it painted none for seconds while the program ran (every look at
+        # the page waited 2 to 3 s for it), where the slowest paces need drags that far.
+        self.request("POST", f"/session/{self.session}/window/rect", {"x": 0, "y": 0, "width": 1280, "height": 1024})
 
     def request(self, method, path, body=None):
         data = json.dumps(body).encode() if body is not None else None
@@ -454,7 +467,7 @@ class WebKit(_WebDriverInput):
         _pause_program(self)
         self.request("DELETE", f"/session/{self.session}/actions")
         self.at = None
-        self.request("POST", f"/session/{self.session}/url", {"url": f"http://127.0.0.1:{self.port}/"})
+        self.request("POST", f"/session/{self.session}/url", {"url": _fresh_address(self.port)})
         _wait_for_program(self)
 
     def close(self):
