@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 
@@ -166,6 +167,8 @@ struct TouchCase {
     bool through_x;
     double scale;
 };
+
+void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.name; }
 
 class KWinTouchTest : public ::testing::TestWithParam<TouchCase> {
   protected:
