@@ -214,6 +214,23 @@ class Browser:
             params.update(button="left", clickCount=clicks)
         self.call("Input.dispatchMouseEvent", **params)
 
+    def first_visit(self, preload):
+        """Opens the page as a browser that has never seen it, with `preload` (a script) run
+        before the page's own, and the program's script held on its way; returns what lets it
+        go on."""
+        self.new_page(private=True)
+        self.call("Page.bringToFront")
+        self.call("Page.enable")
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=preload)
+        self.call("Fetch.enable", patterns=[{"urlPattern": "*kerrowind.js"}])
+        self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
+        held = self.wait_event("Fetch.requestPaused")
+
+        def release():
+            self.call("Fetch.continueRequest", requestId=held["requestId"])
+            self.call("Fetch.disable")
+        return release
+
     def double_click(self, x, y):
         """Two clicks at (x, y), the second counted the second of a series."""
         for clicks in (1, 2):
@@ -331,6 +348,7 @@ class Firefox(_WebDriverInput):
         self.loop = asyncio.new_event_loop()
         asyncio.set_event_loop(self.loop)
         self.next_id = 0
+        self.events = []  # events that came while an answer was awaited
         for _ in range(500):
             try:
                 self.ws = self.loop.run_until_complete(
@@ -353,6 +371,46 @@ class Firefox(_WebDriverInput):
                 if message.get("type") == "error":
                     raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
                 return message.get("result", {})
+            if message.get("type") == "event":
+                self.events.append(message)
+
+    def wait_event(self, method, timeout=20):
+        """The parameters of the next event `method` (of those subscribed to)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for i, message in enumerate(self.events):
+                if message["method"] == method:
+                    del self.events[i]
+                    return message.get("params", {})
+            try:
+                message = json.loads(self.loop.run_until_complete(
+                    asyncio.wait_for(self.ws.recv(), max(0.01, deadline - time.time()))))
+            except asyncio.TimeoutError:
+                break
+            if message.get("type") == "event":
+                self.events.append(message)
+        raise RuntimeError(f"no {method} event came")
+
+    def first_visit(self, preload):
+        """As Browser.first_visit: a user context of its own (no cache, no service worker), the
+        preload script, the program's script held by a network intercept."""
+        user = self.call("browser.createUserContext")["userContext"]
+        self.context = self.call("browsingContext.create", type="tab", userContext=user)["context"]
+        self.at = None
+        self.call("script.addPreloadScript", functionDeclaration="() => { " + preload + "; }", contexts=[self.context])
+        self.call("session.subscribe", events=["network.beforeRequestSent"], contexts=[self.context])
+        intercept = self.call("network.addIntercept", phases=["beforeRequestSent"], contexts=[self.context],
+                              urlPatterns=[{"type": "pattern", "pathname": "/kerrowind.js"}])["intercept"]
+        self.call("browsingContext.navigate", context=self.context, url=_fresh_address(self.port), wait="none")
+        while True:
+            sent = self.wait_event("network.beforeRequestSent")
+            if sent.get("isBlocked"):
+                break
+
+        def release():
+            self.call("network.continueRequest", request=sent["request"]["request"])
+            self.call("network.removeIntercept", intercept=intercept)
+        return release
 
     def eval(self, expression):
         result = self.call("script.evaluate", expression=_as_json(expression), awaitPromise=True,

@@ -626,19 +626,12 @@ class FirstVisitTest(PageTest):
         # A browser that has never seen the page, the program's script held on its way: the
         # page shows its own first picture, then the program draws over it.
         b = self.browser
-        b.new_page(private=True)
-        b.call("Page.bringToFront")
-        b.call("Page.enable")
-        b.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_PICTURES)
-        b.call("Fetch.enable", patterns=[{"urlPattern": "*kerrowind.js"}])
-        b.call("Page.navigate", url=f"http://127.0.0.1:{b.port}/")
-        held = b.wait_event("Fetch.requestPaused")
+        release = b.first_visit(RECORD_PICTURES)
         deadline = time.time() + 20
         while time.time() < deadline and not b.eval("!!window.kerrowindFirstPicture"):
             time.sleep(0.02)
         self.assertEqual(self.frame(), 0, "the page's own first picture is not frame 0")
-        b.call("Fetch.continueRequest", requestId=held["requestId"])
-        b.call("Fetch.disable")
+        release()
         deadline = time.time() + 20
         while time.time() < deadline and b.eval("window.kerrowindShots.length") < 3:
             time.sleep(0.05)
@@ -649,9 +642,14 @@ class FirstVisitTest(PageTest):
         self.assertEqual(frames[1], 0, "the program's first picture is not frame 0")
         self.assertIn(frames[2], (0, 1), "the program's next picture is neither frame 0 nor 1")
         self.assertTrue(border, "the page's border differs from the program's")
-        print(f"\nthe page's frame 0 against the program's: largest difference {largest}, {differing} pixels differ",
-              file=sys.stderr)
+        print(f"\n{self.engine}: the page's frame 0 against the program's: largest difference {largest}, "
+              f"{differing} pixels differ", file=sys.stderr)
         self.assertLessEqual(largest, JPEG_ROUNDING, "the page's frame 0 is not the program's")
+
+
+@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
+class FirefoxFirstVisitTest(FirstVisitTest):
+    engine = "firefox"
 
 
 class OfflineTest(PageTest):
