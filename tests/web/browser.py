@@ -41,12 +41,59 @@ def free_port():
         return s.getsockname()[1]
 
 
+class _SocketProtocol:
+    """Commands answered by id and events between them, as JSON over a websocket: Chromium's
+    DevTools protocol and WebDriver BiDi alike. A class says which messages are events and which
+    answers are failures."""
+
+    def call(self, method, **params):
+        self.next_id += 1
+        ask = self.next_id
+        self.loop.run_until_complete(self.ws.send(json.dumps({"id": ask, "method": method, "params": params})))
+        while True:
+            message = json.loads(self.loop.run_until_complete(self.ws.recv()))
+            if message.get("id") == ask:
+                failure = self.failure(message)
+                if failure:
+                    raise RuntimeError(f"{method}: {failure}")
+                return message.get("result", {})
+            if self.is_event(message):
+                self.events.append(message)
+
+    def wait_event(self, method, timeout=20):
+        """The parameters of the next event `method` (of those enabled or subscribed to)."""
+        return self.wait_event_of((method,), timeout).get("params", {})
+
+    def wait_event_of(self, methods, timeout=20):
+        """The next event, whole, whose method is one of `methods`."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            for i, message in enumerate(self.events):
+                if message["method"] in methods:
+                    del self.events[i]
+                    return message
+            try:
+                message = json.loads(self.loop.run_until_complete(
+                    asyncio.wait_for(self.ws.recv(), max(0.01, deadline - time.time()))))
+            except asyncio.TimeoutError:
+                break
+            if self.is_event(message):
+                self.events.append(message)
+        raise RuntimeError(f"no {' or '.join(methods)} event came")
+
+    def post(self, method, **params):
+        """Sends a command without waiting for its answer (which call() later passes over)."""
+        self.next_id += 1
+        self.loop.run_until_complete(
+            self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
+
+
 WEB_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "web_server.py")
 # How the tests name keys, to WebDriver's: Escape is a code of its own.
 WEBDRIVER_KEYS = {"Escape": "\ue00c"}
 
 
-class Browser:
+class Browser(_SocketProtocol):
     """A web server for the build and a headless Chromium with one page, talked to over CDP."""
     name = "chromium"
 
@@ -129,45 +176,13 @@ class Browser:
             process.wait(10)
         shutil.rmtree(self.profile, ignore_errors=True)
 
-    def call(self, method, **params):
-        self.next_id += 1
-        ask = self.next_id
-        self.loop.run_until_complete(self.ws.send(json.dumps({"id": ask, "method": method, "params": params})))
-        while True:
-            message = json.loads(self.loop.run_until_complete(self.ws.recv()))
-            if message.get("id") == ask:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message.get("result", {})
-            if "method" in message:
-                self.events.append(message)
+    @staticmethod
+    def is_event(message):
+        return "method" in message
 
-    def wait_event(self, method, timeout=20):
-        """The parameters of the next event `method` (events of enabled domains only)."""
-        return self.wait_event_of((method,), timeout).get("params", {})
-
-    def wait_event_of(self, methods, timeout=20):
-        """The next event, whole, whose method is one of `methods`."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            for i, message in enumerate(self.events):
-                if message["method"] in methods:
-                    del self.events[i]
-                    return message
-            try:
-                message = json.loads(self.loop.run_until_complete(
-                    asyncio.wait_for(self.ws.recv(), max(0.01, deadline - time.time()))))
-            except asyncio.TimeoutError:
-                break
-            if "method" in message:
-                self.events.append(message)
-        raise RuntimeError(f"no {' or '.join(methods)} event came")
-
-    def post(self, method, **params):
-        """Sends a command without waiting for its answer (which call() later passes over)."""
-        self.next_id += 1
-        self.loop.run_until_complete(
-            self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
+    @staticmethod
+    def failure(message):
+        return message.get("error")
 
     def eval(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
@@ -214,14 +229,15 @@ class Browser:
             params.update(button="left", clickCount=clicks)
         self.call("Input.dispatchMouseEvent", **params)
 
-    def first_visit(self, preload):
-        """Opens the page as a browser that has never seen it, with `preload` (a script) run
-        before the page's own, and the program's script held on its way; returns what lets it
-        go on."""
+    def first_visit(self, preload=None):
+        """Opens the page as a browser that has never seen it (no cache, no service worker),
+        with `preload` (a script) run before the page's own, and the program's script held on
+        its way; returns what lets it go on."""
         self.new_page(private=True)
         self.call("Page.bringToFront")
-        self.call("Page.enable")
-        self.call("Page.addScriptToEvaluateOnNewDocument", source=preload)
+        if preload:
+            self.call("Page.enable")
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=preload)
         self.call("Fetch.enable", patterns=[{"urlPattern": "*kerrowind.js"}])
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
         held = self.wait_event("Fetch.requestPaused")
@@ -325,7 +341,7 @@ class _WebDriverInput:
         pass  # a driver's touch comes as touch to any page
 
 
-class Firefox(_WebDriverInput):
+class Firefox(_SocketProtocol, _WebDriverInput):
     """A web server for the build and a headless Firefox ESR with one page, talked to over its
     own WebDriver BiDi (a websocket)."""
     name = "firefox"
@@ -361,43 +377,23 @@ class Firefox(_WebDriverInput):
         self.call("session.new", capabilities={})
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
 
-    def call(self, method, **params):
-        self.next_id += 1
-        ask = self.next_id
-        self.loop.run_until_complete(self.ws.send(json.dumps({"id": ask, "method": method, "params": params})))
-        while True:
-            message = json.loads(self.loop.run_until_complete(self.ws.recv()))
-            if message.get("id") == ask:
-                if message.get("type") == "error":
-                    raise RuntimeError(f"{method}: {message.get('error')}: {message.get('message')}")
-                return message.get("result", {})
-            if message.get("type") == "event":
-                self.events.append(message)
+    @staticmethod
+    def is_event(message):
+        return message.get("type") == "event"
 
-    def wait_event(self, method, timeout=20):
-        """The parameters of the next event `method` (of those subscribed to)."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            for i, message in enumerate(self.events):
-                if message["method"] == method:
-                    del self.events[i]
-                    return message.get("params", {})
-            try:
-                message = json.loads(self.loop.run_until_complete(
-                    asyncio.wait_for(self.ws.recv(), max(0.01, deadline - time.time()))))
-            except asyncio.TimeoutError:
-                break
-            if message.get("type") == "event":
-                self.events.append(message)
-        raise RuntimeError(f"no {method} event came")
+    @staticmethod
+    def failure(message):
+        return f"{message.get('error')}: {message.get('message')}" if message.get("type") == "error" else None
 
-    def first_visit(self, preload):
+    def first_visit(self, preload=None):
         """As Browser.first_visit: a user context of its own (no cache, no service worker), the
         preload script, the program's script held by a network intercept."""
         user = self.call("browser.createUserContext")["userContext"]
         self.context = self.call("browsingContext.create", type="tab", userContext=user)["context"]
         self.at = None
-        self.call("script.addPreloadScript", functionDeclaration="() => { " + preload + "; }", contexts=[self.context])
+        if preload:
+            self.call("script.addPreloadScript", functionDeclaration="() => { " + preload + "; }",
+                      contexts=[self.context])
         self.call("session.subscribe", events=["network.beforeRequestSent"], contexts=[self.context])
         intercept = self.call("network.addIntercept", phases=["beforeRequestSent"], contexts=[self.context],
                               urlPatterns=[{"type": "pattern", "pathname": "/kerrowind.js"}])["intercept"]
@@ -427,12 +423,6 @@ class Firefox(_WebDriverInput):
             self.call("input.performActions", context=self.context, actions=actions)
         else:
             self.post("input.performActions", context=self.context, actions=actions)
-
-    def post(self, method, **params):
-        """Sends a command without waiting for its answer (which call() later passes over)."""
-        self.next_id += 1
-        self.loop.run_until_complete(
-            self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params})))
 
     def open(self, device=None, before=None):
         """Loads the page afresh, and waits until the program in it has its window."""

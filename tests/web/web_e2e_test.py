@@ -554,24 +554,17 @@ class WebDeviceTest(PageTest):
 
 class EarlyInputTest(PageTest):
     def test_a_key_typed_before_the_program_runs_acts_once_it_runs(self):
-        # The program's script is held back on its way (and the service worker, which would
-        # hand it over from its copy, left out): the page has painted, the program not started.
+        # The program's script is held back on its way (in a browser with no service worker,
+        # which would hand it over from its copy): the page has painted, the program not started.
         b = self.browser
-        b.new_page()
-        b.call("Page.bringToFront")
-        b.call("Network.enable")
-        b.call("Network.setBypassServiceWorker", bypass=True)
-        b.call("Fetch.enable", patterns=[{"urlPattern": "*kerrowind.js"}])
-        b.call("Page.navigate", url=f"http://127.0.0.1:{b.port}/")
-        held = b.wait_event("Fetch.requestPaused")
+        release = b.first_visit()
         deadline = time.time() + 20
         while time.time() < deadline and not b.eval(
                 "!!document.getElementById('picture') && new Promise((r) => requestAnimationFrame(() => r(true)))"):
             time.sleep(0.02)
         self.assertFalse(b.eval("typeof Module === 'object' && !!Module.kerrowind"), "the program already runs")
         self.key("Escape")
-        b.call("Fetch.continueRequest", requestId=held["requestId"])
-        b.call("Fetch.disable")
+        release()
         self.assert_ended()
         self.assertGreaterEqual(b.eval("Module.kerrowind.queuedBeforeStart"), 1)
 
