@@ -5,6 +5,7 @@ through WebKitWebDriver (classic WebDriver over HTTP) on an Xvfb of its own. All
 same calls for what the tests do as an operator: eval(), open(), key(), mouse() and touch()."""
 import asyncio
 import glob
+import http.server
 import json
 import os
 import shutil
@@ -262,11 +263,21 @@ class Browser(_SocketProtocol):
         self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
 
 
-def _wait_for_program(browser):
+def _wait_for_program(browser, address=None):
+    """Waits until the program in the page has its window; with `address`, in the page of that
+    address (a driver that does not wait for a navigation may still see the page before it, or
+    fail a script while one page gives way to the next)."""
+    check = "typeof Module === 'object' && !!Module.kerrowind"
+    if address:
+        check = f"location.href === {json.dumps(address)} && {check}"
     deadline = time.time() + 20
     while time.time() < deadline:
-        if browser.eval("typeof Module === 'object' && !!Module.kerrowind"):
-            return
+        try:
+            if browser.eval(check):
+                return
+        except RuntimeError:
+            if not address:
+                raise
         time.sleep(0.02)
     raise RuntimeError("the page did not start the program")
 
@@ -448,6 +459,53 @@ class Firefox(_SocketProtocol, _WebDriverInput):
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
+class _HoldingProxy:
+    """A first visit for a driver that can neither hold a request nor run a script before the
+    page's own: a server of its own port (an origin the browser has never seen, so nothing is
+    cached and no service worker answers) in front of the build's, which puts `preload` first in
+    the page's head and holds the program's script until `release()`."""
+
+    def __init__(self, upstream, preload=None):
+        held = self.held = threading.Event()
+        self.go = threading.Event()
+        go = self.go
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802 (the standard library's name)
+                if self.path.split("?")[0].endswith("/kerrowind.js"):
+                    held.set()
+                    go.wait(60)
+                try:
+                    with urllib.request.urlopen(f"http://127.0.0.1:{upstream}{self.path}", timeout=30) as answer:
+                        body, kind, status = answer.read(), answer.headers.get("Content-Type"), answer.status
+                except urllib.error.HTTPError as e:
+                    body, kind, status = e.read(), e.headers.get("Content-Type"), e.code
+                if preload and kind and kind.startswith("text/html"):
+                    body = body.replace(b"<head>", b"<head><script>" + preload.encode() + b"</script>", 1)
+                self.send_response(status)
+                self.send_header("Content-Type", kind or "application/octet-stream")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def release(self):
+        self.go.set()
+
+    def close(self):
+        self.go.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
 class WebKit(_WebDriverInput):
     """A web server for the build and WebKitGTK's MiniBrowser on an Xvfb of its own, talked to
     through WebKitWebDriver (classic WebDriver over HTTP)."""
@@ -478,7 +536,10 @@ class WebKit(_WebDriverInput):
             except OSError:
                 time.sleep(0.02)
         self.session = self.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": self.MINIBROWSER, "args": ["--automation"]}}}})["sessionId"]
+            "webkitgtk:browserOptions": {"binary": self.MINIBROWSER, "args": ["--automation"]},
+            # A navigation returns at once: the driver answers nothing else until it is over, and
+            # a first visit holds the page's load (open() waits for the new page itself).
+            "pageLoadStrategy": "none"}}})["sessionId"]
         # Not as large as the other engines' windows: WebKitGTK paints a window in software here,
         # and at 6000 x 3000 it painted none for seconds while the program ran (every look at
         # the page waited 2 to 3 s for it), where the slowest paces need drags that far.
@@ -515,10 +576,39 @@ class WebKit(_WebDriverInput):
         _pause_program(self)
         self.request("DELETE", f"/session/{self.session}/actions")
         self.at = None
-        self.request("POST", f"/session/{self.session}/url", {"url": _fresh_address(self.port)})
-        _wait_for_program(self)
+        address = _fresh_address(self.port)
+        self.request("POST", f"/session/{self.session}/url", {"url": address})
+        _wait_for_program(self, address)
+
+    def first_visit(self, preload=None):
+        """As Browser.first_visit, through a _HoldingProxy: a new origin, the preload script put
+        first in the page, the program's script held by the proxy."""
+        self.close_proxy()
+        self.proxy = _HoldingProxy(self.port, preload)
+        _pause_program(self)
+        self.request("DELETE", f"/session/{self.session}/actions")
+        self.at = None
+        address = f"http://127.0.0.1:{self.proxy.port}/"
+        self.request("POST", f"/session/{self.session}/url", {"url": address})
+        if not self.proxy.held.wait(20):
+            raise RuntimeError("the page did not ask for the program's script")
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                if self.eval(f"location.href === {json.dumps(address)}"):
+                    break
+            except RuntimeError:
+                pass
+            time.sleep(0.02)
+        return self.proxy.release
+
+    def close_proxy(self):
+        if getattr(self, "proxy", None):
+            self.proxy.close()
+            self.proxy = None
 
     def close(self):
+        self.close_proxy()
         try:
             self.request("DELETE", f"/session/{self.session}")
         except Exception:  # noqa: BLE001 (it may have gone)

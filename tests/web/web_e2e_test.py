@@ -44,8 +44,11 @@ class PageTest(unittest.TestCase):
         deadline = time.time() + 20
         while time.time() < deadline and self.frame() <= 0:
             time.sleep(0.02)
-        self.assertGreater(self.frame(), 0, "the animation does not play: " + str(self.browser.eval(
-            "[document.getElementById('status').textContent, Module.kerrowind.pumps, document.readyState]")))
+        self.assertGreater(self.frame(), 0, "the animation does not play (status, passes, pictures, input "
+                           "queued before the program and now, served by a worker, state): " + str(self.browser.eval(
+            "[document.getElementById('status').textContent, Module.kerrowind.pumps, Module.kerrowind.puts, "
+            "Module.kerrowind.queuedBeforeStart, Module.kerrowind.queue.length, "
+            "!!(navigator.serviceWorker && navigator.serviceWorker.controller), document.readyState]")))
         self.box = self.browser.eval("(() => { const r = document.getElementById('picture')"
                                      ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
         self.left, self.top = self.box[0], self.box[1]
@@ -298,9 +301,9 @@ class WebViewerTest(PageTest):
 
 
 def engine_wanted(name):
-    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; Chromium and
-    Firefox unless set) include `name`."""
-    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox").split(",")
+    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; all three
+    unless set) include `name`."""
+    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox,webkit").split(",")
 
 
 @unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
@@ -645,9 +648,25 @@ class FirefoxFirstVisitTest(FirstVisitTest):
     engine = "firefox"
 
 
+@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
+class WebKitFirstVisitTest(FirstVisitTest):
+    engine = "webkit"
+
+
+@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
+class FirefoxEarlyInputTest(EarlyInputTest):
+    engine = "firefox"
+
+
+@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
+class WebKitEarlyInputTest(EarlyInputTest):
+    engine = "webkit"
+
+
 class OfflineTest(PageTest):
     """The page kept by its service worker: each test serves its own copy of the build, and
-    has a browser of its own, so nothing is kept from another test."""
+    has a browser of its own, so nothing is kept from another test. With no network means
+    with no server: the one serving the page is ended (and in Chromium the network is cut too)."""
 
     @classmethod
     def setUpClass(cls):
@@ -660,7 +679,7 @@ class OfflineTest(PageTest):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kerrowind-web-")
         shutil.copytree(WEB_DIR, self.dir, dirs_exist_ok=True)
-        self.browser = cdp.Browser(self.dir)
+        self.browser = cdp.ENGINES[self.engine](self.dir)
         self.addCleanup(lambda: shutil.rmtree(self.dir, ignore_errors=True))
         self.addCleanup(lambda: self.browser.close())
 
@@ -673,6 +692,8 @@ class OfflineTest(PageTest):
         return self.browser.eval("caches.keys()")
 
     def test_the_page_is_installable(self):
+        if self.engine != "chromium":
+            self.skipTest("only Chromium's DevTools report whether a page is installable")
         self.kept()
         self.assertEqual(self.browser.call("Page.getInstallabilityErrors").get("installabilityErrors"), [])
         icon = self.browser.eval("document.querySelector('link[rel=icon]').href")
@@ -682,13 +703,16 @@ class OfflineTest(PageTest):
         self.assertEqual(len(self.kept()), 1)
         self.browser.server.terminate()
         self.browser.server.wait(10)
-        self.browser.call("Network.enable")
-        self.browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
-                          uploadThroughput=-1)
-        self.browser.call("Page.reload")
-        deadline = time.time() + 20
-        while time.time() < deadline and self.frame() <= 0:
-            time.sleep(0.05)
+        if self.engine == "chromium":
+            self.browser.call("Network.enable")
+            self.browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                              uploadThroughput=-1)
+            self.browser.call("Page.reload")
+            deadline = time.time() + 20
+            while time.time() < deadline and self.frame() <= 0:
+                time.sleep(0.05)
+        else:
+            self.start()
         self.assertTrue(self.keeps_changing(), "the program should play offline")
 
     def test_a_new_build_replaces_the_kept_copy(self):
@@ -729,18 +753,15 @@ class OfflineTest(PageTest):
         self.assertGreaterEqual(top, picture_bottom, "the line is over the picture")
         self.assertTrue(self.keeps_changing(), "the program should play on")
         # Reload: the new build.
-        self.mouse_at("mousePressed", reload["x"] + reload["width"] / 2, reload["y"] + reload["height"] / 2)
-        self.mouse_at("mouseReleased", reload["x"] + reload["width"] / 2, reload["y"] + reload["height"] / 2)
+        x, y = reload["x"] + reload["width"] / 2, reload["y"] + reload["height"] / 2
+        self.browser.mouse("mousePressed", x, y, 1, 1)
+        self.browser.mouse("mouseReleased", x, y, 0, 1)
         deadline = time.time() + 20
         while time.time() < deadline and not self.browser.eval(
                 "!!document.getElementById('rebuilt') && typeof Module === 'object' && !!Module.kerrowind"):
             time.sleep(0.1)
         self.assertTrue(self.browser.eval("!!document.getElementById('rebuilt')"), "Reload did not start the new build")
         self.assertTrue(self.keeps_changing())
-
-    def mouse_at(self, kind, x, y):
-        self.browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1,
-                          buttons=1 if kind == "mousePressed" else 0)
 
     def rebuild(self):
         """A new build: the page changed, and the worker versioned again and both compressed, by
@@ -755,6 +776,16 @@ class OfflineTest(PageTest):
                         "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
         # And compressed again, as the build keeps them.
         subprocess.run(["gzip", "-9", "-n", "-k", "-f", page, os.path.join(self.dir, "sw.js")], check=True)
+
+
+@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
+class FirefoxOfflineTest(OfflineTest):
+    engine = "firefox"
+
+
+@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
+class WebKitOfflineTest(OfflineTest):
+    engine = "webkit"
 
 
 def steps(frames):
