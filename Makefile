@@ -146,7 +146,7 @@ STRESS_wine := wine=$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_D
 	KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
 STRESS_web := web=/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
 test-stress: test-deps build $(if $(filter wine,$(STRESS_SUITES)),windows) $(if $(filter web,$(STRESS_SUITES)),web)
-	@sh scripts/install-deps.sh openbox chromium python3-websockets
+	@sh scripts/install-deps.sh openbox chromium python3-websockets $(if $(filter web,$(STRESS_SUITES)),firefox-esr webkit2gtk-driver xvfb)
 	$(if $(filter wine,$(STRESS_SUITES)),$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true)
 	sh scripts/stress.sh $(STRESS_RUNS) $(BUILD_DIR)/stress $(foreach s,$(STRESS_SUITES),'$(STRESS_$(s))')
 

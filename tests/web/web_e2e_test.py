@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""End-to-end tests of the web build in Debian's headless Chromium, driven through its DevTools
-protocol: the page, its canvas, the animation, keys, the pointer's pace, scrub mode, touch and
-both quits, judged from the canvas's pixels.
+"""End-to-end tests of the web build, judged from the canvas's pixels: the page, its canvas, the
+animation, keys, the pointer's pace, scrub mode, touch, both quits, a first visit and the
+installed page, in Debian's headless Chromium (through its DevTools protocol), and most of them
+again in Firefox ESR and WebKitGTK (through their WebDriver); the phone and tablet cases need
+Chromium's device emulation.
 
 Usage: web_e2e_test.py WEB_DIR FRAME_PATCHES_TOOL [TEST...]
 """
@@ -21,6 +23,26 @@ PATCHES = {}  # the hash of each frame's patch -> frame number
 # How far (levels of a colour channel) a browser's own JPEG decoder may round frame 0 away from
 # the program's.
 JPEG_ROUNDING = 2
+
+
+def engine_wanted(name):
+    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; all three
+    unless set) include `name`."""
+    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox,webkit").split(",")
+
+
+def also_in(*engines):
+    """A class's cases run again in each of `engines` (Firefox ESR through its WebDriver BiDi,
+    WebKitGTK through WebKitWebDriver), as FirefoxX and WebKitX beside Chromium's X, each
+    skipped unless the run names its engine."""
+    def add(cls):
+        for engine in engines:
+            name = {"firefox": "Firefox", "webkit": "WebKit"}[engine] + cls.__name__
+            engine_class = type(name, (cls,), {"engine": engine, "__module__": cls.__module__})
+            globals()[name] = unittest.skipUnless(engine_wanted(engine), f"{engine} is not among KERROWIND_WEB_ENGINES")(
+                engine_class)
+        return cls
+    return add
 
 
 class PageTest(unittest.TestCase):
@@ -151,6 +173,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.frame(), shown)
 
 
+@also_in("firefox", "webkit")
 class WebViewerTest(PageTest):
     def setUp(self):
         self.start()
@@ -298,26 +321,6 @@ class WebViewerTest(PageTest):
         self.tap(250, 140)
         self.assert_ended()
 
-
-
-def engine_wanted(name):
-    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; all three
-    unless set) include `name`."""
-    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox,webkit").split(",")
-
-
-@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
-class FirefoxViewerTest(WebViewerTest):
-    """The operator's cases in Firefox ESR, through its WebDriver BiDi."""
-    engine = "firefox"
-
-
-# Not run unless asked for: in one run of four here WebKitWebDriver lost its session midway
-# ("unknown error" to a script, then "page crash or hang"), which is not understood yet.
-@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
-class WebKitViewerTest(WebViewerTest):
-    """The operator's cases in WebKitGTK, through WebKitWebDriver."""
-    engine = "webkit"
 
 
 PHONE = (390, 844, 3, True)
@@ -555,6 +558,7 @@ class WebDeviceTest(PageTest):
         self.assertFalse(self.ended())
 
 
+@also_in("firefox", "webkit")
 class EarlyInputTest(PageTest):
     def test_a_key_typed_before_the_program_runs_acts_once_it_runs(self):
         # The program's script is held back on its way (in a browser with no service worker,
@@ -617,6 +621,7 @@ COMPARE_PICTURES = """(() => {
 })()"""
 
 
+@also_in("firefox", "webkit")
 class FirstVisitTest(PageTest):
     def test_the_page_shows_frame_0_at_once_and_the_program_takes_over_from_it(self):
         # A browser that has never seen the page, the program's script held on its way: the
@@ -643,26 +648,7 @@ class FirstVisitTest(PageTest):
         self.assertLessEqual(largest, JPEG_ROUNDING, "the page's frame 0 is not the program's")
 
 
-@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
-class FirefoxFirstVisitTest(FirstVisitTest):
-    engine = "firefox"
-
-
-@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
-class WebKitFirstVisitTest(FirstVisitTest):
-    engine = "webkit"
-
-
-@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
-class FirefoxEarlyInputTest(EarlyInputTest):
-    engine = "firefox"
-
-
-@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
-class WebKitEarlyInputTest(EarlyInputTest):
-    engine = "webkit"
-
-
+@also_in("firefox", "webkit")
 class OfflineTest(PageTest):
     """The page kept by its service worker: each test serves its own copy of the build, and
     has a browser of its own, so nothing is kept from another test. With no network means
@@ -776,16 +762,6 @@ class OfflineTest(PageTest):
                         "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
         # And compressed again, as the build keeps them.
         subprocess.run(["gzip", "-9", "-n", "-k", "-f", page, os.path.join(self.dir, "sw.js")], check=True)
-
-
-@unittest.skipUnless(engine_wanted("firefox"), "Firefox is not among KERROWIND_WEB_ENGINES")
-class FirefoxOfflineTest(OfflineTest):
-    engine = "firefox"
-
-
-@unittest.skipUnless(engine_wanted("webkit"), "WebKit is not among KERROWIND_WEB_ENGINES")
-class WebKitOfflineTest(OfflineTest):
-    engine = "webkit"
 
 
 def steps(frames):
