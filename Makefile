@@ -137,8 +137,8 @@ test-web: web build
 
 # The end-to-end suites STRESS_RUNS times (default 5) with one core kept busy by a competing
 # process: the native ones (X11, weston, KWin, sway), the Windows build's under wine and the web
-# build's in Chromium (STRESS_SUITES picks among native, wine and web); then a table of each test's
-# passes and failures. Logs in $(BUILD_DIR)/stress/.
+# build's in Chromium, Firefox and WebKit (STRESS_SUITES picks among native, wine and web); then
+# a table of each test's passes and failures. Logs in $(BUILD_DIR)/stress/.
 STRESS_RUNS ?= 5
 STRESS_SUITES ?= native wine web
 STRESS_native := native=ctest --test-dir $(BUILD_DIR) -L e2e --output-on-failure
