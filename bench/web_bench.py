@@ -153,9 +153,8 @@ def lighthouse_table(lighthouse, web_dir):
         medians = {c: statistics.median(r[c] for r in runs) if runs else None for c in LIGHTHOUSE_CATEGORIES}
         cells = [f"{medians[c]:.0f} ({', '.join(str(r[c]) for r in runs)})" if runs else "-"
                  for c in LIGHTHOUSE_CATEGORIES]
-        wanted = {c: 95 if (c == "performance" and not desktop) else 100 for c in LIGHTHOUSE_CATEGORIES}
-        met = bool(runs) and all(medians[c] >= wanted[c] for c in LIGHTHOUSE_CATEGORIES)
-        budget = "performance >= 95, the rest 100" if not desktop else "100 in all four"
+        met = bool(runs) and all(medians[c] >= 100 for c in LIGHTHOUSE_CATEGORIES)
+        budget = "100 in all four"
         print(f"| {name} | " + " | ".join(cells) + f" | {budget}: {'met' if met else 'MISSED'} |")
 
 
