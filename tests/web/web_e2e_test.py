@@ -275,6 +275,26 @@ class WebViewerTest(PageTest):
         self.assertLessEqual(len(after), 1, steps(frames))
         self.assertEqual(len(self.watch(0.6)[0]), 1, "the picture should stay on its frame")
 
+    def test_the_pointer_within_the_window_sets_the_pace(self):
+        # Two paces a pointer reaches without leaving a 1280 x 1000 window (WebKit's driver moves
+        # none beyond the viewport): towards the window's bottom right, and just right of the
+        # picture near its top, a product X * Y some thirty times smaller (both drags end off the
+        # picture: a release on it would be a click). The passes the page counts, alternated twice.
+        far = (1280 - self.left - 30, 1000 - self.top - 30)
+        near = (530, 60)
+        rates = {near: [], far: []}
+        for _ in range(2):
+            for point in (near, far):
+                self.drag_pace_to(*point)
+                before = self.browser.eval("[Module.kerrowind.pumps, performance.now()]")
+                time.sleep(1.0)
+                after = self.browser.eval("[Module.kerrowind.pumps, performance.now()]")
+                rates[point].append((after[0] - before[0]) * 1000 / (after[1] - before[1]))
+        print(f"\n{self.engine}: passes a second near {[round(r) for r in rates[near]]}, far "
+              f"{[round(r) for r in rates[far]]}", file=sys.stderr)
+        self.assertGreater(min(rates[near]), 2 * max(rates[far]), f"passes a second near and far: {rates}")
+        self.assertTrue(self.keeps_changing(), "the animation should run on at the slower pace")
+
     def test_the_first_slow_pass_shows_its_frame_at_once(self):
         self.skip_in_webkit()
         frames, times, before = self.watch(2.5, lambda: self.drag_pace_to(5500, 2600), 0.3)
