@@ -67,10 +67,12 @@ class PageTest(unittest.TestCase):
         while time.time() < deadline and self.frame() <= 0:
             time.sleep(0.02)
         self.assertGreater(self.frame(), 0, "the animation does not play (status, passes, pictures, input "
-                           "queued before the program and now, served by a worker, state): " + str(self.browser.eval(
+                           "queued before the program and now, served by a worker, the new-version line shown, "
+                           "paused, state): " + str(self.browser.eval(
             "[document.getElementById('status').textContent, Module.kerrowind.pumps, Module.kerrowind.puts, "
             "Module.kerrowind.queuedBeforeStart, Module.kerrowind.queue.length, "
-            "!!(navigator.serviceWorker && navigator.serviceWorker.controller), document.readyState]")))
+            "!!(navigator.serviceWorker && navigator.serviceWorker.controller), "
+            "!document.getElementById('update').hidden, !!Module.kerrowind.paused, document.readyState]")))
         self.box = self.browser.eval("(() => { const r = document.getElementById('picture')"
                                      ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
         self.left, self.top = self.box[0], self.box[1]
