@@ -26,9 +26,9 @@ JPEG_ROUNDING = 2
 
 
 def engine_wanted(name):
-    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; all three
-    unless set) include `name`."""
-    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox,webkit").split(",")
+    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; Chromium and
+    Firefox unless set) include `name`."""
+    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox").split(",")
 
 
 def also_in(*engines):
