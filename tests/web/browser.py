@@ -526,8 +526,12 @@ class WebKit(_WebDriverInput):
         driver_port = free_port()
         environment = dict(os.environ, DISPLAY=display)
         environment.pop("WAYLAND_DISPLAY", None)
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={driver_port}"], env=environment,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # What the driver, MiniBrowser and its web process say, for a failure's message.
+        handle, self.log = tempfile.mkstemp(prefix="kerrowind-webkit-", suffix=".log")
+        os.close(handle)
+        with open(self.log, "ab") as log:
+            self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={driver_port}"], env=environment,
+                                           stdout=log, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{driver_port}"
         for _ in range(500):
             try:
@@ -553,7 +557,16 @@ class WebKit(_WebDriverInput):
             with urllib.request.urlopen(ask, timeout=60) as answer:
                 return json.load(answer)["value"]
         except urllib.error.HTTPError as e:
-            raise RuntimeError(f"{method} {path}: {e.read().decode(errors='replace')[:300]}") from None
+            raise RuntimeError(f"{method} {path}: {e.read().decode(errors='replace')[:300]}"
+                               f"{self.last_words()}") from None
+
+    def last_words(self):
+        """The end of what the driver and the browser have printed, if anything."""
+        with open(self.log, "rb") as log:
+            log.seek(0, os.SEEK_END)
+            log.seek(max(0, log.tell() - 1500))
+            text = log.read().decode(errors="replace").strip()
+        return f"\nWebKitWebDriver and MiniBrowser said, last:\n{text}" if text else ""
 
     def eval(self, expression):
         text = self.request("POST", f"/session/{self.session}/execute/sync",
@@ -616,6 +629,7 @@ class WebKit(_WebDriverInput):
         for process in (self.driver, self.xvfb, self.server):
             process.terminate()
             process.wait(10)
+        os.remove(self.log)
 
 
 ENGINES = {"chromium": Browser, "firefox": Firefox, "webkit": WebKit}
