@@ -90,6 +90,19 @@ class _SocketProtocol:
 
 
 WEB_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "web_server.py")
+
+
+def _serve(web_dir):
+    """A web server for the build on a free port: (the port, its process)."""
+    port = free_port()
+    return port, subprocess.Popen([sys.executable, WEB_SERVER, web_dir, str(port)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def _end(*processes):
+    for process in processes:
+        process.terminate()
+        process.wait(10)
 # How the tests name keys, to WebDriver's: Escape is a code of its own.
 WEBDRIVER_KEYS = {"Escape": "\ue00c"}
 
@@ -99,10 +112,7 @@ class Browser(_SocketProtocol):
     name = "chromium"
 
     def __init__(self, web_dir):
-        self.port = free_port()
-        self.server = subprocess.Popen(
-            [sys.executable, WEB_SERVER, web_dir, str(self.port)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.port, self.server = _serve(web_dir)
         self.profile = tempfile.mkdtemp(prefix="kerrowind-chromium-")
         self.chromium = subprocess.Popen(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -172,9 +182,7 @@ class Browser(_SocketProtocol):
         if self.ws:
             self.loop.run_until_complete(self.ws.close())
         self.loop.close()
-        for process in (self.chromium, self.server):
-            process.terminate()
-            process.wait(10)
+        _end(self.chromium, self.server)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     @staticmethod
@@ -204,12 +212,7 @@ class Browser(_SocketProtocol):
         if before:
             before()
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            if self.eval("typeof Module === 'object' && !!Module.kerrowind"):
-                return
-            time.sleep(0.02)
-        raise RuntimeError("the page did not start the program")
+        _wait_for_page(self)
 
     # The operator, at positions in the page's viewport.
     def key(self, key, wait=True):
@@ -262,14 +265,21 @@ class Browser(_SocketProtocol):
     def enable_touch(self):
         self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
 
+    def disable_touch(self):
+        self.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
-def _wait_for_program(browser, address=None):
-    """Waits until the program in the page has its window; with `address`, in the page of that
-    address (a driver that does not wait for a navigation may still see the page before it, or
-    fail a script while one page gives way to the next)."""
-    check = "typeof Module === 'object' && !!Module.kerrowind"
+
+def _wait_for_page(browser, address=None, program=True):
+    """Waits until the program in the page has its window (with `program` false, only for the
+    page); with `address`, in the page of that address (a driver that does not wait for a
+    navigation may still see the page before it, or fail a script while one page gives way to
+    the next)."""
+    checks = []
     if address:
-        check = f"location.href === {json.dumps(address)} && {check}"
+        checks.append(f"location.href === {json.dumps(address)}")
+    if program:
+        checks.append("typeof Module === 'object' && !!Module.kerrowind")
+    check = " && ".join(checks)
     deadline = time.time() + 20
     while time.time() < deadline:
         try:
@@ -279,7 +289,7 @@ def _wait_for_program(browser, address=None):
             if not address:
                 raise
         time.sleep(0.02)
-    raise RuntimeError("the page did not start the program")
+    raise RuntimeError("the page did not start the program" if program else f"the page never showed {address}")
 
 
 _visits = iter(range(1, 1 << 30))
@@ -351,6 +361,16 @@ class _WebDriverInput:
     def enable_touch(self):
         pass  # a driver's touch comes as touch to any page
 
+    def disable_touch(self):
+        pass
+
+    def leave_page(self):
+        """Before the next page: its program held (see _pause_program), no key or button left
+        down, the mouse nowhere known."""
+        _pause_program(self)
+        self.release_actions()
+        self.at = None
+
 
 class Firefox(_SocketProtocol, _WebDriverInput):
     """A web server for the build and a headless Firefox ESR with one page, talked to over its
@@ -358,9 +378,7 @@ class Firefox(_SocketProtocol, _WebDriverInput):
     name = "firefox"
 
     def __init__(self, web_dir):
-        self.port = free_port()
-        self.server = subprocess.Popen([sys.executable, WEB_SERVER, web_dir, str(self.port)],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.port, self.server = _serve(web_dir)
         self.profile = tempfile.mkdtemp(prefix="kerrowind-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             f.write('user_pref("browser.shell.checkDefaultBrowser", false);\n'
@@ -439,12 +457,13 @@ class Firefox(_SocketProtocol, _WebDriverInput):
         """Loads the page afresh, and waits until the program in it has its window."""
         if device or before:
             raise NotImplementedError("Firefox here has no device emulation")
-        _pause_program(self)
-        self.call("input.releaseActions", context=self.context)
-        self.at = None
+        self.leave_page()
         self.call("browsingContext.navigate", context=self.context, url=_fresh_address(self.port),
                   wait="interactive")
-        _wait_for_program(self)
+        _wait_for_page(self)
+
+    def release_actions(self):
+        self.call("input.releaseActions", context=self.context)
 
     def close(self):
         try:
@@ -453,9 +472,7 @@ class Firefox(_SocketProtocol, _WebDriverInput):
             pass
         self.loop.run_until_complete(self.ws.close())
         self.loop.close()
-        for process in (self.firefox, self.server):
-            process.terminate()
-            process.wait(10)
+        _end(self.firefox, self.server)
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
@@ -514,9 +531,7 @@ class WebKit(_WebDriverInput):
     MINIBROWSER = next(iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")), "MiniBrowser")
 
     def __init__(self, web_dir):
-        self.port = free_port()
-        self.server = subprocess.Popen([sys.executable, WEB_SERVER, web_dir, str(self.port)],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.port, self.server = _serve(web_dir)
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x1100x24", "-nolisten", "tcp"],
                                      pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -586,33 +601,25 @@ class WebKit(_WebDriverInput):
         """Loads the page afresh, and waits until the program in it has its window."""
         if device or before:
             raise NotImplementedError("WebKitWebDriver has no device emulation")
-        _pause_program(self)
-        self.request("DELETE", f"/session/{self.session}/actions")
-        self.at = None
+        self.leave_page()
         address = _fresh_address(self.port)
         self.request("POST", f"/session/{self.session}/url", {"url": address})
-        _wait_for_program(self, address)
+        _wait_for_page(self, address)
+
+    def release_actions(self):
+        self.request("DELETE", f"/session/{self.session}/actions")
 
     def first_visit(self, preload=None):
         """As Browser.first_visit, through a _HoldingProxy: a new origin, the preload script put
         first in the page, the program's script held by the proxy."""
         self.close_proxy()
         self.proxy = _HoldingProxy(self.port, preload)
-        _pause_program(self)
-        self.request("DELETE", f"/session/{self.session}/actions")
-        self.at = None
+        self.leave_page()
         address = f"http://127.0.0.1:{self.proxy.port}/"
         self.request("POST", f"/session/{self.session}/url", {"url": address})
         if not self.proxy.held.wait(20):
             raise RuntimeError("the page did not ask for the program's script")
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                if self.eval(f"location.href === {json.dumps(address)}"):
-                    break
-            except RuntimeError:
-                pass
-            time.sleep(0.02)
+        _wait_for_page(self, address, program=False)
         return self.proxy.release
 
     def close_proxy(self):
@@ -626,9 +633,7 @@ class WebKit(_WebDriverInput):
             self.request("DELETE", f"/session/{self.session}")
         except Exception:  # noqa: BLE001 (it may have gone)
             pass
-        for process in (self.driver, self.xvfb, self.server):
-            process.terminate()
-            process.wait(10)
+        _end(self.driver, self.xvfb, self.server)
         os.remove(self.log)
 
 

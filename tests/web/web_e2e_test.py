@@ -327,8 +327,7 @@ class WebViewerTest(PageTest):
         if self.engine == "webkit":
             self.skipTest("WebKitWebDriver's touch actions reach the page as a mouse's")
         self.browser.enable_touch()
-        if self.engine == "chromium":
-            self.addCleanup(lambda: self.browser.call("Emulation.setTouchEmulationEnabled", enabled=False))
+        self.addCleanup(self.browser.disable_touch)
         self.key(" ")
         stopped = self.still()
         # A tap clicks: scrub mode; a drag down steps one frame ahead.
