@@ -127,10 +127,9 @@ run-web: web
 	python3 tools/web_server.py $(WEB_DIR) $(WEB_PORT)
 
 # End-to-end tests of the web build from Debian's Python: in headless Chromium through its
-# DevTools protocol and in Firefox ESR through its WebDriver BiDi; with WEB_ENGINES naming webkit
-# too, in WebKitGTK's MiniBrowser through WebKitWebDriver on an Xvfb of its own (its page was
-# lost midway in about one full run in ten here, which is not understood: not in the default run).
-WEB_ENGINES ?= chromium,firefox
+# DevTools protocol, in Firefox ESR through its WebDriver BiDi and in WebKitGTK's MiniBrowser
+# through WebKitWebDriver on an Xvfb of its own (WEB_ENGINES picks among them).
+WEB_ENGINES ?= chromium,firefox,webkit
 test-web: web build
 	@sh scripts/install-deps.sh chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
 	KERROWIND_WEB_ENGINES=$(WEB_ENGINES) /usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) \

@@ -32,16 +32,34 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     if (bar && bar.textContent !== text) bar.textContent = text;
     const queue = input.queue, listeners = input.listeners;
     // The browser asks for a picture at each of its paints.
-    const display = {asks: true, putAt: 0};
+    const display = {asks: true, putAt: 0, frameAsked: false};
     const channel = new MessageChannel();
     // For whoever measures the page: passes, pictures, and when the program's window got its
     // first fill and its first picture, and the browser frames that first showed each, and its
     // second picture (milliseconds since navigation); and how much input the page had queued
     // before it.
-    Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
+    const k = Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0, running: 0},
-                        queuedBeforeStart: queue.length,
+                        queuedBeforeStart: queue.length, pending: null,
                         wasmBytes: () => HEAPU8.length};
+    // Puts the picture the program gave last into the canvas; `frame` is the time of the browser
+    // frame that shows it, where it is drawn in that frame's callback.
+    k.draw = (frame) => {
+        const p = k.pending;
+        if (!p) return;
+        k.pending = null;
+        const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p.pixels, p.width * p.height * 4), p.width, p.height);
+        context.putImageData(image, p.x, p.y, 0, 0, p.shownWidth, p.shownHeight);
+        if (!k.puts) {
+            k.timeline.firstPut = performance.now();
+            if (frame) k.timeline.firstPutShown = frame;
+            else requestAnimationFrame((shown) => { k.timeline.firstPutShown = shown; });
+        } else if (k.puts === 1) {
+            k.timeline.running = performance.now();  // the second picture: the animation runs
+            if (Module.onRunning) Module.onRunning();
+        }
+        ++k.puts;
+    };
     // Paused (the page is about to load a new build), the program stays where it is.
     channel.port1.onmessage = () => {
         if (Module.kerrowind.paused) return;
@@ -62,23 +80,27 @@ EM_JS(void, kerrowind_web_fill, (int x, int y, int width, int height, int rgb), 
     k.context.fillRect(x, y, width, height);
 });
 
-// Puts `width` x `height` pixels from wasm memory at the picture area's inside, clipped to
-// what the window shows of it, and asks to be told at the browser's next paint.
+// Gives the canvas `width` x `height` pixels from wasm memory for the picture area's inside,
+// clipped to what the window shows of it. They go in at the browser's next frame, in its frame
+// callback: WebKitGTK's web process corrupts its heap, in a minute or two, when a canvas takes
+// pictures between its frames while the page keeps its thread busy, as the running program
+// does. A hidden page has no frames: there they go in at once, so what the canvas holds stays
+// current. The pixels are a loaded frame's, which stay where they are.
 EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x, int y, int shown_width, int shown_height), {
     const k = Module.kerrowind;
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-    k.context.putImageData(image, x, y, 0, 0, shown_width, shown_height);
-    if (!k.puts) {
-        k.timeline.firstPut = performance.now();
-        requestAnimationFrame((frame) => { k.timeline.firstPutShown = frame; });
-    } else if (k.puts === 1) {
-        k.timeline.running = performance.now();  // the second picture: the animation runs
-        if (Module.onRunning) Module.onRunning();
+    const display = k.display;
+    k.pending = {pixels, width, height, x, y, shownWidth: shown_width, shownHeight: shown_height};
+    display.asks = false;
+    display.putAt = performance.now();
+    if (!display.frameAsked) {
+        display.frameAsked = true;
+        requestAnimationFrame((frame) => {
+            display.frameAsked = false;
+            k.draw(frame);
+            display.asks = true;
+        });
     }
-    ++k.puts;
-    k.display.asks = false;
-    k.display.putAt = performance.now();
-    requestAnimationFrame(() => { k.display.asks = true; });
+    if (document.hidden) k.draw(0);
 });
 
 // Whether the browser has painted since the last picture. Where it does not paint for a while
@@ -124,6 +146,7 @@ EM_ASYNC_JS(void, kerrowind_web_breathe, (), {
 // The program has ended: nothing listens any more, and the page says so.
 EM_JS(void, kerrowind_web_ended, (), {
     const k = Module.kerrowind;
+    k.draw(0);  // the last picture, while its frame is still loaded
     for (const l of k.listeners) l[0].removeEventListener(l[1], l[2]);
     k.queue.length = 0;
     if (Module.onProgramEnded) Module.onProgramEnded();
@@ -148,7 +171,7 @@ void WebWindow::SetCurrentPicture(const Picture& picture) {
     if (!pacer_.PictureGoesNow(picture, MonotonicMs(), kerrowind_web_display_asks() != 0)) return;
     kerrowind_web_put(picture.pixels.data(), picture.width, picture.height, pa::kInsideLeft, pa::kInsideTop,
                       std::min(picture.width, pa::kVisibleInsideWidth), std::min(picture.height, pa::kVisibleInsideHeight));
-    // Frame 0 went with the window's fill in one task, so the browser shows them together.
+    // Frame 0 goes with the window's fill: the browser's next frame shows them together.
     if (!shown_any_) {
         shown_any_ = true;
         kerrowind_web_breathe();

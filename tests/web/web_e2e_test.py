@@ -26,9 +26,9 @@ JPEG_ROUNDING = 2
 
 
 def engine_wanted(name):
-    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; Chromium and
-    Firefox unless set) include `name`."""
-    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox").split(",")
+    """Whether the engines the run names (KERROWIND_WEB_ENGINES, comma-separated; all three
+    unless set) include `name`."""
+    return name in os.environ.get("KERROWIND_WEB_ENGINES", "chromium,firefox,webkit").split(",")
 
 
 def also_in(*engines):
@@ -193,6 +193,24 @@ class WebViewerTest(PageTest):
         self.assertEqual(self.pixel(510, 100), 0xD4D0C8)  # inner border, right
         self.assertTrue(self.keeps_changing())
         self.assertTrue(self.browser.eval("document.activeElement.id === 'picture'"), "the page takes focus")
+
+    def test_pictures_go_into_the_canvas_only_in_the_browsers_frame_callbacks(self):
+        # WebKitGTK's web process corrupts its heap when a canvas of a busy page takes pictures
+        # between frames: every picture of a visible page goes in from a frame callback.
+        self.browser.eval("""(() => {
+          const context = Module.kerrowind.context, ask = window.requestAnimationFrame.bind(window);
+          let inFrame = false;
+          window.requestAnimationFrame = (f) => ask((t) => { inFrame = true; try { f(t); } finally { inFrame = false; } });
+          const put = context.putImageData.bind(context);
+          context.putImageData = (...args) => { window.putsSeen[inFrame ? 0 : 1]++; put(...args); };
+          window.putsSeen = [0, 0];
+        })()""")
+        time.sleep(0.2)  # callbacks asked for before the watch began have run
+        self.browser.eval("(() => { window.putsSeen = [0, 0]; })()")
+        time.sleep(1.5)
+        inside, outside = self.browser.eval("window.putsSeen")
+        self.assertEqual(outside, 0, f"{outside} pictures went in between frames, {inside} in them")
+        self.assertGreater(inside, 5, "the animation should run")
 
     def test_the_pages_own_first_picture_is_the_programs_frame_0(self):
         # The program stopped on frame 0, its picture against the page's own, decoded by this
