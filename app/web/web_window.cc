@@ -40,25 +40,27 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     // before it.
     const k = Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0, running: 0},
-                        queuedBeforeStart: queue.length, pending: null,
+                        queuedBeforeStart: queue.length, pending: [],
                         wasmBytes: () => HEAPU8.length};
-    // Puts the picture the program gave last into the canvas; `frame` is the time of the browser
-    // frame that shows it, where it is drawn in that frame's callback.
+    // Puts the pictures the program gave since the last frame into the canvas, in turn (the
+    // last is what the frame shows); `frame` is the time of the browser frame that shows them,
+    // where they are drawn in that frame's callback.
     k.draw = (frame) => {
-        const p = k.pending;
-        if (!p) return;
-        k.pending = null;
-        const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p.pixels, p.width * p.height * 4), p.width, p.height);
-        context.putImageData(image, p.x, p.y, 0, 0, p.shownWidth, p.shownHeight);
-        if (!k.puts) {
-            k.timeline.firstPut = performance.now();
-            if (frame) k.timeline.firstPutShown = frame;
-            else requestAnimationFrame((shown) => { k.timeline.firstPutShown = shown; });
-        } else if (k.puts === 1) {
-            k.timeline.running = performance.now();  // the second picture: the animation runs
-            if (Module.onRunning) Module.onRunning();
+        const pending = k.pending;
+        k.pending = [];
+        for (const p of pending) {
+            const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p.pixels, p.width * p.height * 4), p.width, p.height);
+            context.putImageData(image, p.x, p.y, 0, 0, p.shownWidth, p.shownHeight);
+            if (!k.puts) {
+                k.timeline.firstPut = performance.now();
+                if (frame) k.timeline.firstPutShown = frame;
+                else requestAnimationFrame((shown) => { k.timeline.firstPutShown = shown; });
+            } else if (k.puts === 1) {
+                k.timeline.running = performance.now();  // the second picture: the animation runs
+                if (Module.onRunning) Module.onRunning();
+            }
+            ++k.puts;
         }
-        ++k.puts;
     };
     // Paused (the page is about to load a new build), the program stays where it is.
     channel.port1.onmessage = () => {
@@ -82,14 +84,18 @@ EM_JS(void, kerrowind_web_fill, (int x, int y, int width, int height, int rgb), 
 
 // Gives the canvas `width` x `height` pixels from wasm memory for the picture area's inside,
 // clipped to what the window shows of it. They go in at the browser's next frame, in its frame
-// callback: WebKitGTK's web process corrupts its heap, in a minute or two, when a canvas takes
-// pictures between its frames while the page keeps its thread busy, as the running program
-// does. A hidden page has no frames: there they go in at once, so what the canvas holds stays
-// current. The pixels are a loaded frame's, which stay where they are.
+// callback, after any given before them: WebKitGTK's web process corrupts its heap, in a minute
+// or two, when a canvas takes pictures between its frames while the page keeps its thread busy,
+// as the running program does. Two go in at once: the first, frame 0 with the window's fill,
+// before the program runs; and a hidden page's, which has no frames, so what its canvas holds
+// stays current. The pixels are a loaded frame's, which stay where they are.
 EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x, int y, int shown_width, int shown_height), {
     const k = Module.kerrowind;
     const display = k.display;
-    k.pending = {pixels, width, height, x, y, shownWidth: shown_width, shownHeight: shown_height};
+    // Between two frames the program gives a picture at a refresh or at a slow pass, so a few
+    // at most; were frames to stop, the newest would take the last place.
+    if (k.pending.length === 8) k.pending.pop();
+    k.pending.push({pixels, width, height, x, y, shownWidth: shown_width, shownHeight: shown_height});
     display.asks = false;
     display.putAt = performance.now();
     if (!display.frameAsked) {
@@ -100,14 +106,16 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
             display.asks = true;
         });
     }
-    if (document.hidden) k.draw(0);
+    if (document.hidden || !k.puts) k.draw(0);
 });
 
-// Whether the browser has painted since the last picture. Where it does not paint for a while
-// (a hidden tab), the canvas still gets a picture every 50 ms, so what it holds stays current.
+// Whether the browser has drawn the last picture at a frame. A hidden tab has no frames: its
+// canvas still gets a picture every 50 ms, so what it holds stays current. A visible page that
+// paints seldom (a busy machine's) keeps the picture the display asked for last, which is the
+// next it shows.
 EM_JS(int, kerrowind_web_display_asks, (), {
     const display = Module.kerrowind.display;
-    return display.asks || performance.now() - display.putAt > 50 ? 1 : 0;
+    return display.asks || (document.hidden && performance.now() - display.putAt > 50) ? 1 : 0;
 });
 
 // Lets the browser run: its tasks, its paint, the input listeners. A message to itself comes
