@@ -32,7 +32,7 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     if (bar && bar.textContent !== text) bar.textContent = text;
     const queue = input.queue, listeners = input.listeners;
     // The browser asks for a picture at each of its paints.
-    const display = {asks: true, putAt: 0, frameAsked: false};
+    const display = {asks: true, putAt: 0};
     const channel = new MessageChannel();
     // For whoever measures the page: passes, pictures, and when the program's window got its
     // first fill and its first picture, and the browser frames that first showed each, and its
@@ -43,9 +43,8 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
                         queuedBeforeStart: queue.length, pending: [],
                         wasmBytes: () => HEAPU8.length};
     // Puts the pictures the program gave since the last frame into the canvas, in turn (the
-    // last is what the frame shows); `frame` is the time of the browser frame that shows them,
-    // where they are drawn in that frame's callback.
-    k.draw = (frame) => {
+    // last is what the frame shows).
+    k.draw = () => {
         const pending = k.pending;
         k.pending = [];
         for (const p of pending) {
@@ -53,8 +52,7 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
             context.putImageData(image, p.x, p.y, 0, 0, p.shownWidth, p.shownHeight);
             if (!k.puts) {
                 k.timeline.firstPut = performance.now();
-                if (frame) k.timeline.firstPutShown = frame;
-                else requestAnimationFrame((shown) => { k.timeline.firstPutShown = shown; });
+                requestAnimationFrame((shown) => { k.timeline.firstPutShown = shown; });
             } else if (k.puts === 1) {
                 k.timeline.running = performance.now();  // the second picture: the animation runs
                 if (Module.onRunning) Module.onRunning();
@@ -96,17 +94,11 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     // at most; were frames to stop, the newest would take the last place.
     if (k.pending.length === 8) k.pending.pop();
     k.pending.push({pixels, width, height, x, y, shownWidth: shown_width, shownHeight: shown_height});
+    // The display asking means no frame callback is awaited yet.
+    if (display.asks) requestAnimationFrame(() => { k.draw(); display.asks = true; });
     display.asks = false;
     display.putAt = performance.now();
-    if (!display.frameAsked) {
-        display.frameAsked = true;
-        requestAnimationFrame((frame) => {
-            display.frameAsked = false;
-            k.draw(frame);
-            display.asks = true;
-        });
-    }
-    if (document.hidden || !k.puts) k.draw(0);
+    if (document.hidden || !k.puts) k.draw();
 });
 
 // Whether the browser has drawn the last picture at a frame. A hidden tab has no frames: its
@@ -154,7 +146,7 @@ EM_ASYNC_JS(void, kerrowind_web_breathe, (), {
 // The program has ended: nothing listens any more, and the page says so.
 EM_JS(void, kerrowind_web_ended, (), {
     const k = Module.kerrowind;
-    k.draw(0);  // the last picture, while its frame is still loaded
+    k.draw();  // the last picture, while its frame is still loaded
     for (const l of k.listeners) l[0].removeEventListener(l[1], l[2]);
     k.queue.length = 0;
     if (Module.onProgramEnded) Module.onProgramEnded();

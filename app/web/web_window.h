@@ -1,9 +1,8 @@
 // The window layer in a web page (WebAssembly): the picture area is a canvas of 512 x 384 CSS
 // pixels, each picture put straight from its decoded frame in the browser's next frame callback
 // (given at most once per paint, a slow pass's at once), and the page's keys, pointer and touches
-// as input. The pump yields to
-// the browser once per pass, so the page stays responsive and paints while the count stays
-// the pace, on one thread.
+// as input. The pump yields to the browser once per pass, so the page stays responsive and
+// paints while the count stays the pace, on one thread.
 #pragma once
 
 #include <memory>

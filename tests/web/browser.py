@@ -103,6 +103,8 @@ def _end(*processes):
     for process in processes:
         process.terminate()
         process.wait(10)
+
+
 # How the tests name keys, to WebDriver's: Escape is a code of its own.
 WEBDRIVER_KEYS = {"Escape": "\ue00c"}
 
