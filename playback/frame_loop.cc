@@ -18,6 +18,17 @@ bool LoadFrames(FrameHolders& holders, FrameTable& Frames, ViewerWindow& window,
     return true;
 }
 
+bool LayerWindow::PumpEvents(PlaybackState& state) {
+    if (!TakeEvents(state)) return false;
+    // Input that arrives while the window rests acts as it comes (a key to a covered window
+    // that has the keyboard, the close button of a minimised one); only the passes wait.
+    while (Unseen()) {
+        WaitForEvents();
+        if (!TakeEvents(state)) return false;
+    }
+    return true;
+}
+
 bool FrameDelay(ViewerWindow& window, PlaybackState& state) {
     BusyCount(DelayIterations(state.k));
     return window.PumpEvents(state);

@@ -21,6 +21,26 @@ class ViewerWindow {
     virtual bool PumpEvents(PlaybackState& state) = 0;
 };
 
+/// A window layer's window. Every layer's pump follows one rule: it takes the window events that
+/// have arrived; then, while nobody can see the window (minimised, covered, on another
+/// workspace, a hidden tab), it waits in its platform's own blocking wait and takes what arrives,
+/// rather than return to a pass whose delay count and picture nobody would see. The moment the
+/// window can be seen again the pump returns, and the run goes on from where it stood.
+class LayerWindow : public ViewerWindow {
+  public:
+    bool PumpEvents(PlaybackState& state) final;
+
+  protected:
+    /// Handles every window event that has arrived, without waiting for more. Returns false
+    /// when a quit command ran.
+    virtual bool TakeEvents(PlaybackState& state) = 0;
+    /// Whether the window is known to be unseen now. Where it cannot be told, it is seen.
+    virtual bool Unseen() = 0;
+    /// Blocks in the platform's own wait until something arrives for the window: no timer,
+    /// no polling.
+    virtual void WaitForEvents() = 0;
+};
+
 /// Frames: entry i refers to the picture of holder i + 1; no picture is copied.
 using FrameTable = std::array<const Picture*, kFrameCount>;
 

@@ -57,6 +57,15 @@ std::uint64_t NowMs() {
     return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
 }
 
+/// A frame callback awaited this long means the compositor is not showing the window: far
+/// longer than any refresh, and than a busy compositor's late one.
+constexpr std::uint64_t kSilentMs = 250;
+
+/// The toplevel's state while the compositor shows it nowhere, from xdg-shell 6 on (the
+/// protocol files this builds with may be older). Version 6 adds no message, only this state.
+constexpr std::uint32_t kToplevelStateSuspended = 9;
+constexpr std::uint32_t kWmBaseVersion = 6;
+
 /// What libwayland last wrote to its log, which would otherwise go to stderr beside the
 /// program's own one line.
 std::string wayland_log;
@@ -366,6 +375,7 @@ bool WaylandWindow::Present() {
         static const wl_callback_listener frame_listener{OnFrameDone};
         frame_callback_ = wl_surface_frame(surface_);
         wl_callback_add_listener(frame_callback_, &frame_listener, this);
+        silent_since_ms_ = NowMs();
     }
     wl_surface_commit(surface_);
     committed_ = picture;
@@ -381,10 +391,12 @@ void WaylandWindow::OnFrameDone(void* data, wl_callback* callback, std::uint32_t
     self->frame_callback_ = nullptr;
 }
 
-bool WaylandWindow::PumpEvents(PlaybackState& state) {
+bool WaylandWindow::TakeEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     // The listeners queue input.
     DispatchWithoutWaiting();
+    // Input shows somebody is there: the window counts as seen again for a while.
+    if (!pending_.empty()) silent_since_ms_ = NowMs();
     // The system's font, opened since the first picture went with the built-in title: the
     // title in it goes to the screen without waiting for the next picture.
     if (own_title_bar_ && !font_opened_ && configured_ && UpdateTitle()) Present();
@@ -394,6 +406,15 @@ bool WaylandWindow::PumpEvents(PlaybackState& state) {
     }
     pending_.clear();
     return !closing_;
+}
+
+bool WaylandWindow::Unseen() {
+    return suspended_ || (frame_callback_ && NowMs() - silent_since_ms_ > kSilentMs);
+}
+
+void WaylandWindow::WaitForEvents() {
+    // Sends what is buffered and sleeps until the compositor says something.
+    if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
 }
 
 void WaylandWindow::DispatchWithoutWaiting() {
@@ -439,7 +460,7 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
             wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     } else if (which == xdg_wm_base_interface.name) {
         static const xdg_wm_base_listener wm_base_listener{OnPing};
-        self->wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        self->wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, std::min(version, kWmBaseVersion)));
         xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
     } else if (which == zxdg_decoration_manager_v1_interface.name) {
         self->decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
@@ -598,12 +619,17 @@ void WaylandWindow::OnDecorationMode(void* data, zxdg_toplevel_decoration_v1*, s
 }
 
 void WaylandWindow::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t, std::int32_t, wl_array* states) {
-    // The size is the window's own; only whether it has the keyboard matters, to the own title
-    // bar's colours.
+    // The size is the window's own; what matters is whether it has the keyboard, to the own
+    // title bar's colours, and whether the compositor shows it anywhere.
     auto* self = static_cast<WaylandWindow*>(data);
-    bool activated = false;
+    bool activated = false, suspended = false;
     const auto* state = static_cast<const std::uint32_t*>(states->data);
-    for (std::size_t i = 0; i < states->size / sizeof *state; ++i) activated |= state[i] == XDG_TOPLEVEL_STATE_ACTIVATED;
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i) {
+        activated |= state[i] == XDG_TOPLEVEL_STATE_ACTIVATED;
+        suspended |= state[i] == kToplevelStateSuspended;
+    }
+    self->suspended_ = suspended;
+    self->silent_since_ms_ = NowMs();
     if (activated != self->activated_) {
         self->activated_ = activated;
         ++self->title_version_;

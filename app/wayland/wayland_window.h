@@ -1,7 +1,10 @@
 // The window layer on Wayland, for a session without X: libwayland-client and xdg-shell for the
 // window, its title bar drawn by the compositor where it offers to (xdg-decoration) and by the
 // window itself elsewhere, xkbcommon for the keys. Pictures go into shared-memory buffers
-// (wl_shm), so nothing needs a GPU.
+// (wl_shm), so nothing needs a GPU. The window is unseen while the compositor says it is suspended
+// (xdg-shell 6) or, elsewhere, while it sends no frame callback for a picture much longer than
+// any refresh (compositors send none for a surface they show nowhere); the pump then waits in
+// the display's dispatch.
 #pragma once
 
 #include <wayland-client.h>
@@ -34,7 +37,7 @@ struct wl_cursor_theme;
 
 namespace kerrowind {
 
-class WaylandWindow final : public ViewerWindow {
+class WaylandWindow final : public LayerWindow {
   public:
     /// Connects to the compositor named by WAYLAND_DISPLAY, then creates and maps the window.
     /// On failure returns null and sets `err` to one line.
@@ -44,12 +47,16 @@ class WaylandWindow final : public ViewerWindow {
     WaylandWindow& operator=(const WaylandWindow&) = delete;
 
     void SetCurrentPicture(const Picture& picture) override;
-    bool PumpEvents(PlaybackState& state) override;
 
     /// How many pictures were committed to the compositor.
     std::uint64_t pictures_presented() const { return presented_; }
     /// Commits every pass's picture, as without pacing (for measuring what pacing saves).
     void PresentEveryPass() { pacer_.PresentEveryPass(); }
+
+  protected:
+    bool TakeEvents(PlaybackState& state) override;
+    bool Unseen() override;
+    void WaitForEvents() override;
 
   private:
     /// One buffer the size of the client area at the window's scale, in the shared pool.
@@ -188,6 +195,10 @@ class WaylandWindow final : public ViewerWindow {
     bool present_waiting_ = false;
     /// The compositor's request for the next picture is awaited here while it is on its way.
     wl_callback* frame_callback_ = nullptr;
+    /// When the frame callback was asked for, or the compositor last said anything of the
+    /// window since (a configure, input): how long it has been silent.
+    std::uint64_t silent_since_ms_ = 0;
+    bool suspended_ = false;  // the compositor shows the window nowhere (xdg-shell 6)
     PresentPacer pacer_;
     std::uint64_t presented_ = 0;
     const Picture* committed_ = nullptr;  // the picture last committed

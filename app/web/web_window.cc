@@ -32,13 +32,14 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     if (bar && bar.textContent !== text) bar.textContent = text;
     const queue = input.queue, listeners = input.listeners;
     // The browser asks for a picture at each of its paints.
-    const display = {asks: true, putAt: 0};
+    const display = {asks: true};
     const channel = new MessageChannel();
-    // For whoever measures the page: passes, pictures, and when the program's window got its
+    // For whoever measures the page: passes, pictures, rests while hidden, and when the program's window got its
     // first fill and its first picture, and the browser frames that first showed each, and its
     // second picture (milliseconds since navigation); and how much input the page had queued
     // before it.
     const k = Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
+                        rests: 0,
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0, running: 0},
                         queuedBeforeStart: queue.length, pending: [],
                         wasmBytes: () => HEAPU8.length};
@@ -84,9 +85,9 @@ EM_JS(void, kerrowind_web_fill, (int x, int y, int width, int height, int rgb), 
 // clipped to what the window shows of it. They go in at the browser's next frame, in its frame
 // callback, after any given before them: WebKitGTK's web process corrupts its heap, in a minute
 // or two, when a canvas takes pictures between its frames while the page keeps its thread busy,
-// as the running program does. Two go in at once: the first, frame 0 with the window's fill,
-// before the program runs; and a hidden page's, which has no frames, so what its canvas holds
-// stays current. The pixels are a loaded frame's, which stay where they are.
+// as the running program does. The first goes in at once: frame 0 with the window's fill,
+// before the program runs. A page hidden meanwhile draws them when it shows again, at its first
+// frame. The pixels are a loaded frame's, which stay where they are.
 EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x, int y, int shown_width, int shown_height), {
     const k = Module.kerrowind;
     const display = k.display;
@@ -97,17 +98,34 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     // The display asking means no frame callback is awaited yet.
     if (display.asks) requestAnimationFrame(() => { k.draw(); display.asks = true; });
     display.asks = false;
-    display.putAt = performance.now();
-    if (document.hidden || !k.puts) k.draw();
+    if (!k.puts) k.draw();
 });
 
-// Whether the browser has drawn the last picture at a frame. A hidden tab has no frames: its
-// canvas still gets a picture every 50 ms, so what it holds stays current. A visible page that
-// paints seldom (a busy machine's) keeps the picture the display asked for last, which is the
-// next it shows.
+// Whether the browser has drawn the last picture at a frame. A page that paints seldom (a busy
+// machine's) keeps the picture the display asked for last, which is the next it shows.
 EM_JS(int, kerrowind_web_display_asks, (), {
-    const display = Module.kerrowind.display;
-    return display.asks || (document.hidden && performance.now() - display.putAt > 50) ? 1 : 0;
+    return Module.kerrowind.display.asks ? 1 : 0;
+});
+
+// Whether nobody can see the page: a background tab, a minimised browser, a phone's app switcher.
+EM_JS(int, kerrowind_web_hidden, (), {
+    return document.visibilityState === 'hidden' ? 1 : 0;
+});
+
+// Gives the browser the page's thread until the page shows again; input queued meanwhile is
+// read when the program's turn comes back.
+EM_ASYNC_JS(void, kerrowind_web_wait_until_shown, (), {
+    const k = Module.kerrowind;
+    ++k.rests;  // how often the program rested, for whoever measures the page
+    await new Promise((resolve) => {
+        const shown = () => {
+            if (document.visibilityState === 'hidden') return;
+            document.removeEventListener('visibilitychange', shown);
+            resolve();
+        };
+        document.addEventListener('visibilitychange', shown);
+        shown();
+    });
 });
 
 // Lets the browser run: its tasks, its paint, the input listeners. A message to itself comes
@@ -178,7 +196,11 @@ void WebWindow::SetCurrentPicture(const Picture& picture) {
     }
 }
 
-bool WebWindow::PumpEvents(PlaybackState& state) {
+bool WebWindow::Unseen() { return kerrowind_web_hidden() != 0; }
+
+void WebWindow::WaitForEvents() { kerrowind_web_wait_until_shown(); }
+
+bool WebWindow::TakeEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     kerrowind_web_yield();
     int entry[5];

@@ -3,6 +3,7 @@
 #include "app/win32/win32_window.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace kerrowind {
 namespace {
@@ -44,6 +45,27 @@ using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UI
 template <typename Call>
 Call User32Call(const char* name) {
     return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+// Cloaking (a window kept but not drawn, as on another virtual desktop) came with Windows 8;
+// its calls are looked up where they exist.
+#ifndef EVENT_OBJECT_CLOAKED
+constexpr DWORD EVENT_OBJECT_CLOAKED = 0x8017;
+constexpr DWORD EVENT_OBJECT_UNCLOAKED = 0x8018;
+#endif
+constexpr DWORD kDwmCloaked = 14;  // DWMWA_CLOAKED
+using DwmGetWindowAttributeCall = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
+
+/// Whether the system has `window` cloaked now; not where it cannot tell.
+bool IsCloaked(HWND window) {
+    static const auto get_attribute = [] {
+        const HMODULE dwm = LoadLibraryA("dwmapi.dll");
+        return dwm ? reinterpret_cast<DwmGetWindowAttributeCall>(
+                         reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetWindowAttribute")))
+                   : nullptr;
+    }();
+    DWORD cloaked = 0;
+    return get_attribute && get_attribute(window, kDwmCloaked, &cloaked, sizeof cloaked) == S_OK && cloaked != 0;
 }
 
 /// The system's DPI, which a window has until Windows says its monitor has another.
@@ -146,13 +168,19 @@ std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
     self->dc_ = GetDC(self->window_);
     // The display's refresh rate; 0 and 1 mean the hardware's default, which is not told.
     if (const int hz = GetDeviceCaps(self->dc_, VREFRESH); hz > 1) self->pacer_.SetRefreshMs(1000.0 / hz);
+    // Cloaking is told as it happens, through the message queue, so a cloaked window can wait
+    // for messages and still learn that it shows again.
+    self->cloak_hook_ = SetWinEventHook(EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, OnCloaking,
+                                        GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
     ShowWindow(self->window_, SW_SHOWDEFAULT);
+    self->cloaked_ = IsCloaked(self->window_);
     // The background is on screen before frame 0 is decoded.
     UpdateWindow(self->window_);
     return self;
 }
 
 Win32Window::~Win32Window() {
+    if (cloak_hook_) UnhookWinEvent(cloak_hook_);
     if (window_) {
         SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
@@ -269,7 +297,26 @@ bool Win32Window::DispatchPending(PlaybackState& state) {
     return !closing_;
 }
 
-bool Win32Window::PumpEvents(PlaybackState& state) {
+void CALLBACK Win32Window::OnCloaking(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
+    char class_name[sizeof kClassName + 1] = {};
+    if (object != OBJID_WINDOW || !GetClassNameA(window, class_name, sizeof class_name) ||
+        std::string_view(class_name) != kClassName) {
+        return;
+    }
+    if (auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
+        self->cloaked_ = event == EVENT_OBJECT_CLOAKED;
+    }
+}
+
+bool Win32Window::Unseen() { return IsIconic(window_) || cloaked_; }
+
+void Win32Window::WaitForEvents() {
+    // Sleeps until a message comes: a restore, a paint, input, or the word that the window
+    // was uncloaked.
+    WaitMessage();
+}
+
+bool Win32Window::TakeEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     if (!DispatchPending(state)) return false;
     MSG message;

@@ -3,7 +3,8 @@
 // words are what a 32-bit DIB holds), at most one a refresh of the display, and the
 // platform's own input. The program follows each monitor's scale itself (it declares itself
 // aware of it per monitor): the client area is the window's size at the window's DPI, the
-// picture drawn at that scale, so Windows never stretches the finished window.
+// picture drawn at that scale, so Windows never stretches the finished window. Minimised, or
+// cloaked (on another virtual desktop), the window is unseen and the pump waits for messages.
 #pragma once
 
 #include <windows.h>
@@ -40,7 +41,7 @@ class ClientPainter {
     std::vector<std::uint32_t> scaled_;  // the picture at the scale
 };
 
-class Win32Window final : public ViewerWindow {
+class Win32Window final : public LayerWindow {
   public:
     /// Creates and shows the window at the system's default place, with its background
     /// painted. On failure returns null and sets `err` to one line.
@@ -50,7 +51,6 @@ class Win32Window final : public ViewerWindow {
     Win32Window& operator=(const Win32Window&) = delete;
 
     void SetCurrentPicture(const Picture& picture) override;
-    bool PumpEvents(PlaybackState& state) override;
 
     HWND handle() const { return window_; }
     /// Reads pointer messages with these calls rather than the system's (for tests: wine's
@@ -59,8 +59,16 @@ class Win32Window final : public ViewerWindow {
     /// Device pixels per window pixel.
     double scale() const { return painter_.scale(); }
 
+  protected:
+    bool TakeEvents(PlaybackState& state) override;
+    bool Unseen() override;
+    void WaitForEvents() override;
+
   private:
     Win32Window() = default;
+    /// The system's word that a window of this process was cloaked or uncloaked.
+    static void CALLBACK OnCloaking(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
+                                    DWORD thread, DWORD time);
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
     /// Hands the input events queued so far to their handlers; false once the program ends.
@@ -78,6 +86,8 @@ class Win32Window final : public ViewerWindow {
     /// sent to the window); handlers run only in the pump.
     std::vector<InputEvent> pending_;
     bool closing_ = false;
+    bool cloaked_ = false;  // on another virtual desktop, or hidden by the system
+    HWINEVENTHOOK cloak_hook_ = nullptr;
 };
 
 }  // namespace kerrowind

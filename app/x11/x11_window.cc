@@ -109,8 +109,10 @@ bool X11Window::Create(std::string* err) {
     attributes.background_pixel = pa::kFace;
     attributes.border_pixel = 0;
     attributes.colormap = colormap_ ? colormap_ : DefaultColormap(display_, screen);
+    // Mapping, visibility and WM_STATE tell whether anybody can see the window.
     attributes.event_mask = ExposureMask | KeyPressMask | PointerMotionMask | ButtonPressMask |
-                            ButtonReleaseMask | EnterWindowMask;
+                            ButtonReleaseMask | EnterWindowMask | StructureNotifyMask | VisibilityChangeMask |
+                            PropertyChangeMask;
     // At the origin without a position hint: the window manager places it as it places any
     // new window.
     window_ = XCreateWindow(display_, root, 0, 0, DeviceClientWidth(scaler_.scale()), DeviceClientHeight(scaler_.scale()), 0, depth_,
@@ -134,11 +136,12 @@ bool X11Window::Create(std::string* err) {
 
 void X11Window::SetProperties() {
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
-                           "_NET_WM_ICON", "_NET_WM_PID"};
+                           "_NET_WM_ICON", "_NET_WM_PID", "WM_STATE"};
     Atom atoms[std::size(names)];
     XInternAtoms(display_, const_cast<char**>(names), std::size(names), False, atoms);
     wm_protocols_ = atoms[0];
     wm_delete_window_ = atoms[1];
+    wm_state_ = atoms[6];
     const Atom net_wm_name = atoms[2], utf8_string = atoms[3], net_wm_icon = atoms[4], net_wm_pid = atoms[5];
 
     XStoreName(display_, window_, kWindowTitle);
@@ -342,7 +345,7 @@ void X11Window::EndSharedMemory() {
     shared_ = nullptr;
 }
 
-bool X11Window::PumpEvents(PlaybackState& state) {
+bool X11Window::TakeEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     while (XPending(display_)) {
         XEvent event;
@@ -365,6 +368,18 @@ bool X11Window::PumpEvents(PlaybackState& state) {
                     static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_window_) {
                     return false;
                 }
+                break;
+            case MapNotify:
+                mapped_ = true;
+                break;
+            case UnmapNotify:
+                mapped_ = false;
+                break;
+            case VisibilityNotify:
+                obscured_ = event.xvisibility.state == VisibilityFullyObscured;
+                break;
+            case PropertyNotify:
+                if (event.xproperty.atom == wm_state_) iconic_ = ReadIconic();
                 break;
             case MappingNotify:
                 XRefreshKeyboardMapping(&event.xmapping);
@@ -391,6 +406,28 @@ bool X11Window::PumpEvents(PlaybackState& state) {
         }
     }
     return true;
+}
+
+void X11Window::WaitForEvents() {
+    // Sends what is buffered and sleeps until the server has an event for the window.
+    XEvent next;
+    XPeekEvent(display_, &next);
+}
+
+bool X11Window::ReadIconic() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(display_, window_, wm_state_, 0, 2, False, wm_state_, &type, &format, &count, &left,
+                           &data) == Success &&
+        data) {
+        // WM_STATE: the state, then the icon window.
+        iconic = format == 32 && count >= 1 && *reinterpret_cast<const long*>(data) == IconicState;
+        XFree(data);
+    }
+    return iconic;
 }
 
 }  // namespace kerrowind

@@ -5,7 +5,9 @@
 // output's rate by RandR, or 60 Hz), always the newest, a slow pass's at once. On a desktop
 // set to a larger scale (Xft.dpi / 96, or KERROWIND_SCALE) the window is drawn that many times
 // larger, each picture pixel a square block at a whole scale and the picture smoothly resampled
-// at a fractional one, and pointer positions are scaled back.
+// at a fractional one, and pointer positions are scaled back. Minimised (unmapped, or iconic
+// by WM_STATE) or wholly covered (VisibilityFullyObscured, which a compositing manager never
+// sends), the window is unseen, and the pump waits on the connection.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -24,7 +26,7 @@
 
 namespace kerrowind {
 
-class X11Window final : public ViewerWindow {
+class X11Window final : public LayerWindow {
   public:
     /// Connects to the X display named by DISPLAY, then creates, maps and paints the window
     /// without waiting for the server, at the desktop's scale. On failure returns null and sets
@@ -35,7 +37,6 @@ class X11Window final : public ViewerWindow {
     X11Window& operator=(const X11Window&) = delete;
 
     void SetCurrentPicture(const Picture& picture) override;
-    bool PumpEvents(PlaybackState& state) override;
 
     /// Whether pictures go through shared memory (known once the second picture is shown).
     bool uses_shared_memory() const { return shared_ != nullptr; }
@@ -44,6 +45,11 @@ class X11Window final : public ViewerWindow {
     /// Hands the server every pass's picture, as without pacing (for measuring what pacing
     /// saves).
     void PresentEveryPass() { pacer_.PresentEveryPass(); }
+
+  protected:
+    bool TakeEvents(PlaybackState& state) override;
+    bool Unseen() override { return !mapped_ || iconic_ || obscured_; }
+    void WaitForEvents() override;
 
   private:
     X11Window(Display* display, double scale)
@@ -64,6 +70,8 @@ class X11Window final : public ViewerWindow {
     /// Asks for touches as touches (XInput 2.2) rather than as the pointer the server makes of
     /// them, and the pointer by XInput 2 with them, where the server has them.
     void SelectTouch();
+    /// Whether the window manager's WM_STATE says the window is minimised.
+    bool ReadIconic();
     /// The output's refresh interval as RandR tells it, if it does.
     void AskRefreshRate();
 
@@ -76,7 +84,11 @@ class X11Window final : public ViewerWindow {
     Colormap colormap_ = 0;  // only when the default visual would not do
     Window window_ = 0;
     GC gc_ = nullptr;
-    Atom wm_protocols_ = 0, wm_delete_window_ = 0;
+    Atom wm_protocols_ = 0, wm_delete_window_ = 0, wm_state_ = 0;
+    /// Whether the window can be seen, as the server and the window manager tell it.
+    bool mapped_ = true;    // until the first unmapping: it was asked to map at once
+    bool iconic_ = false;   // the window manager's WM_STATE is Iconic (minimised)
+    bool obscured_ = false; // wholly covered by other windows
 
     picture_area::PictureArea Picture1;
     PresentPacer pacer_;

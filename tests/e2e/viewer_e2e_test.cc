@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -40,7 +41,7 @@ class ViewerTest : public ::testing::Test {
     void StartViewer() {
         e2e::IgnoreXErrors();
         std::string err;
-        ASSERT_TRUE(x_.Start(&err, screen_)) << err;
+        ASSERT_TRUE(x_.Start(&err, screen_, window_manager_)) << err;
         if (!resources_.empty()) {  // what a desktop puts in the X resources for its programs
             Display* d = x_.display();
             XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
@@ -111,8 +112,11 @@ class ViewerTest : public ::testing::Test {
     std::string Id() const { return std::to_string(window_); }
 
     bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
+    /// Asks the window to close, as a window manager's close button does.
+    void SendClose();
 
     std::string screen_ = "1024x768x24";
+    std::string window_manager_;  // started with the server, unless the suite names its own
     std::string resources_;  // the X resources (RESOURCE_MANAGER) the viewer starts with
     std::vector<std::string> environment_;  // settings the viewer starts with
     e2e::XServer x_;
@@ -327,6 +331,11 @@ TEST_F(ViewerTest, DoubleClickEndsTheProcess) {
 }
 
 TEST_F(ViewerTest, ClosingTheWindowEndsTheProcess) {
+    SendClose();
+    EXPECT_TRUE(EndsCleanly());
+}
+
+void ViewerTest::SendClose() {
     // What a window manager's close button sends.
     Display* d = x_.display();
     XEvent e{};
@@ -338,6 +347,134 @@ TEST_F(ViewerTest, ClosingTheWindowEndsTheProcess) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window_, False, NoEventMask, &e);
     XFlush(d);
+}
+
+/// The viewer under a real window manager, hidden and shown again as a person would: minimised
+/// to the window manager's icon, or wholly covered by another window.
+class UnseenTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        window_manager_ = "openbox";
+        ViewerTest::SetUp();
+    }
+
+    /// The viewer's share of a core over two seconds.
+    double CpuShare() const { return e2e::CpuShare(viewer_.pid(), 2000); }
+
+    /// Until the window manager says the window is minimised (its WM_STATE is Iconic).
+    bool WaitForIconic() const {
+        Display* d = x_.display();
+        const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+        for (int i = 0; i < 500; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            bool iconic = false;
+            if (XGetWindowProperty(d, window_, wm_state, 0, 2, False, wm_state, &type, &format, &count, &left, &data) ==
+                    Success && data) {
+                iconic = count >= 1 && *reinterpret_cast<const long*>(data) == IconicState;
+                XFree(data);
+            }
+            if (iconic) return true;
+            e2e::SleepMs(20);
+        }
+        return false;
+    }
+
+    void Minimise() {
+        ASSERT_TRUE(Do({"windowminimize", Id()}));
+        ASSERT_TRUE(WaitForIconic()) << "the window manager never minimised the window";
+    }
+
+    void Restore() {
+        ASSERT_TRUE(Do({"windowactivate", Id()}));
+        for (int i = 0; i < 500 && ShowsOnlyBackground(); ++i) e2e::SleepMs(20);
+    }
+
+    /// Covers the whole screen with a window of the test's own, which takes no keyboard, and
+    /// waits until the server shows it.
+    void Cover() {
+        Display* d = x_.display();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x336699;
+        cover_ = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(DisplayWidth(d, 0)),
+                               static_cast<unsigned>(DisplayHeight(d, 0)), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(d, cover_);
+        XSync(d, False);
+        XWindowAttributes shown{};
+        for (int i = 0; i < 500 && !(XGetWindowAttributes(d, cover_, &shown) && shown.map_state == IsViewable); ++i) {
+            e2e::SleepMs(20);
+        }
+        ASSERT_EQ(shown.map_state, IsViewable) << "the covering window never showed";
+        // The viewer's own pixels are the cover's now.
+        const Pixels middle = x_.Capture(DefaultRootWindow(d), 512, 384, 1, 1);
+        ASSERT_EQ(middle, Pixels{0x336699u});
+    }
+
+    void Uncover() {
+        XDestroyWindow(x_.display(), cover_);
+        XSync(x_.display(), False);
+        cover_ = 0;
+    }
+
+    /// Hidden by `hide` and shown by `show`: at rest while unseen, running again once seen, and
+    /// a stopped run stopped on the same frame.
+    void HiddenAndShown(const std::function<void()>& hide, const std::function<void()>& show) {
+        const double seen = CpuShare();
+        EXPECT_GT(seen, 0.2) << "the busy count does not run while the window is seen";
+
+        hide();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(e2e::WaitForRest(viewer_.pid())) << "the viewer never came to rest";
+        const double unseen = CpuShare();
+        EXPECT_LE(unseen, 0.02) << "the viewer kept " << unseen * 100 << " % of a core while unseen";
+        show();
+        if (HasFatalFailure()) return;
+        const auto shown = std::chrono::steady_clock::now();
+        EXPECT_TRUE(KeepsChanging()) << "the animation did not go on once the window showed again";
+        std::printf("running again %.0f ms after the window was shown; %.1f %% of a core seen, %.1f %% unseen\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count(),
+                    seen * 100, unseen * 100);
+
+        // A run stopped before the window hides is stopped on the same frame after.
+        ASSERT_TRUE(Do({"key", "space"}));
+        const Pixels stopped = WaitForStill();
+        hide();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(e2e::WaitForRest(viewer_.pid())) << "the viewer never came to rest while stopped";
+        show();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitForStill() == stopped) << "the stopped picture changed while the window was hidden";
+    }
+
+    Window cover_ = 0;
+};
+
+TEST_F(UnseenTest, MinimisedItRestsAndRestoredItRunsOn) {
+    HiddenAndShown([this] { Minimise(); }, [this] { Restore(); });
+}
+
+TEST_F(UnseenTest, CoveredItRestsAndUncoveredItRunsOn) {
+    if (!e2e::UnderWine().empty()) GTEST_SKIP() << "Windows tells a program no window covers it: " << e2e::UnderWine();
+    HiddenAndShown([this] { Cover(); }, [this] { Uncover(); });
+}
+
+TEST_F(UnseenTest, AKeyTypedToACoveredWindowStillActs) {
+    if (!e2e::UnderWine().empty()) GTEST_SKIP() << "Windows tells a program no window covers it: " << e2e::UnderWine();
+    Cover();
+    ASSERT_TRUE(e2e::WaitForRest(viewer_.pid())) << "the viewer never came to rest";
+    ASSERT_TRUE(HasKeyboard());
+    ASSERT_TRUE(Do({"key", "Escape"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
+TEST_F(UnseenTest, ClosingAMinimisedWindowEndsTheProcess) {
+    Minimise();
+    ASSERT_TRUE(e2e::WaitForRest(viewer_.pid())) << "the viewer never came to rest";
+    SendClose();
     EXPECT_TRUE(EndsCleanly());
 }
 

@@ -99,6 +99,22 @@ bool EndsCleanly(Process& process) {
     return process.WaitForExit(10000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double CpuShare(pid_t pid, int ms) {
+    const auto start = std::chrono::steady_clock::now();
+    const double before = ProcessCpuMs(pid);
+    SleepMs(ms);
+    const double used = ProcessCpuMs(pid) - before;
+    const double passed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return used / passed;
+}
+
+bool WaitForRest(pid_t pid) {
+    for (int i = 0; i < 80; ++i) {
+        if (CpuShare(pid, 250) == 0) return true;
+    }
+    return false;
+}
+
 void IgnoreXErrors() {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
@@ -175,7 +191,7 @@ void Process::Stop() {
     }
 }
 
-bool XServer::Start(std::string* err, const std::string& screen) {
+bool XServer::Start(std::string* err, const std::string& screen, const std::string& window_manager) {
     int fds[2];
     if (pipe(fds) != 0) {
         *err = "pipe failed";
@@ -205,7 +221,9 @@ bool XServer::Start(std::string* err, const std::string& screen) {
         return false;
     }
     // Some viewers (wine's windows) get the keyboard only from a window manager.
-    if (const char* wm = std::getenv("KERROWIND_E2E_WINDOW_MANAGER"); wm && *wm) {
+    const char* asked = std::getenv("KERROWIND_E2E_WINDOW_MANAGER");
+    const std::string wm = asked && *asked ? asked : window_manager;
+    if (!wm.empty()) {
         if (!window_manager_.Start({wm}, name_)) {
             *err = std::string("cannot start ") + wm;
             return false;

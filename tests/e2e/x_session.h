@@ -62,9 +62,9 @@ class CommandedTool {
 class XServer {
   public:
     /// Starts the server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH"), and the window
-    /// manager named in KERROWIND_E2E_WINDOW_MANAGER when that is set; on failure returns
-    /// false and fills `err`.
-    bool Start(std::string* err, const std::string& screen = "1024x768x24");
+    /// manager named in KERROWIND_E2E_WINDOW_MANAGER when that is set, else `window_manager`
+    /// when given; on failure returns false and fills `err`.
+    bool Start(std::string* err, const std::string& screen = "1024x768x24", const std::string& window_manager = "");
     ~XServer();
 
     const std::string& name() const { return name_; }
@@ -132,6 +132,13 @@ long ProcStatusKb(pid_t pid, const char* field);
 
 /// The CPU time a process has used so far, in ms (clock-tick resolution), or -1 when it is gone.
 double ProcessCpuMs(pid_t pid);
+
+/// The share of one core `pid` used over about `ms` milliseconds: its processor time over the
+/// time that passed.
+double CpuShare(pid_t pid, int ms);
+/// Waits, up to 20 s, until `pid` has used no processor time for a quarter of a second, as a
+/// program at rest does; whether it came to rest.
+bool WaitForRest(pid_t pid);
 
 /// Makes X errors harmless: the viewer may vanish while its window is being looked at.
 void IgnoreXErrors();

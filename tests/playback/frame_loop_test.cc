@@ -181,5 +181,93 @@ TEST_F(FrameLoopTest, PointerPaceSetsTheDelayForTheNextPass) {
     EXPECT_EQ(PassFrames(), (std::vector<int>{1, 2}));
 }
 
+
+/// A layer's window that is hidden and shown by a script: each take of events may bring input
+/// and leave the window seen or unseen; waits are recorded, not waited.
+class ScriptedLayerWindow final : public LayerWindow {
+  public:
+    struct Take {
+        std::vector<InputEvent> events;
+        bool unseen = false;  // after this take
+    };
+    /// What take number `take` brings (the first take is 1); takes not given bring nothing and
+    /// leave the window as it was.
+    void At(int take, Take what) { script_[take] = std::move(what); }
+
+    void SetCurrentPicture(const Picture& picture) override { trace += " F" + std::to_string(picture.width); }
+
+    std::string trace;  // " F<frame> T W T ...": frames shown, takes and waits, in order
+    int takes = 0;
+
+  protected:
+    bool TakeEvents(PlaybackState& state) override {
+        ++takes;
+        trace += " T";
+        const auto it = script_.find(takes);
+        if (it == script_.end()) return true;
+        unseen_ = it->second.unseen;
+        for (const InputEvent& event : it->second.events) {
+            if (Dispatch(state, event) == Outcome::kQuit) return false;
+        }
+        return true;
+    }
+    bool Unseen() override { return unseen_; }
+    void WaitForEvents() override { trace += " W"; }
+
+  private:
+    std::map<int, Take> script_;
+    bool unseen_ = false;
+};
+
+TEST(LayerWindowTest, AnUnseenWindowWaitsInsteadOfReturningAndTakesInputAsItComes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, ScriptedLayerWindow::Take>> script;
+        bool returns;
+        const char* trace;
+        int n_after;  // the run flag or pending command afterwards (2: stop, at the next pass)
+    };
+    const std::vector<Case> cases = {
+        {"seen: one take, no wait", {}, true, " T", 1},
+        {"hidden, then seen again after two wakes",
+         {{1, {{}, true}}, {3, {{}, false}}}, true, " T W T W T", 1},
+        {"a key typed while unseen acts at once, and the rest goes on",
+         {{1, {{}, true}}, {2, {{Key(' ')}, true}}, {3, {{}, false}}}, true, " T W T W T", 2},
+        {"closed while unseen: no wait after the quit", {{1, {{}, true}}, {2, {{kEscape}, true}}}, false, " T W T", 1},
+        {"a quit in the first take", {{1, {{kEscape}, true}}}, false, " T", 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedLayerWindow window;
+        for (const auto& [take, what] : c.script) window.At(take, what);
+        PlaybackState state;
+        SetStartValues(state);
+        EXPECT_EQ(window.PumpEvents(state), c.returns) << c.what;
+        EXPECT_EQ(window.trace, c.trace) << c.what;
+        EXPECT_EQ(state.n, c.n_after) << c.what;
+    }
+}
+
+TEST(LayerWindowTest, NoPassRunsWhileUnseenAndTheRunGoesOnFromWhereItStood) {
+    // Pictures told apart by their width: frame i is i pixels wide.
+    std::array<Picture, kFrameCount> pictures{};
+    for (int i = 0; i < kFrameCount; ++i) pictures[i].width = i;
+    FrameTable Frames{};
+    for (int i = 0; i < kFrameCount; ++i) Frames[i] = &pictures[i];
+
+    ScriptedLayerWindow window;
+    PlaybackState state;
+    SetStartValues(state);
+    state.k = std::int32_t{1};  // a quick pace: the count is not what is tested
+    // Run backward (a step back at once), hidden after the third pass for three wakes, then
+    // five passes and a quit.
+    window.At(1, {{Key('-')}, false});
+    window.At(3, {{}, true});
+    window.At(6, {{}, false});
+    window.At(11, {{kEscape}, false});
+    while (RunOnePass(Frames, window, state)) {
+    }
+    EXPECT_EQ(window.trace, " F1 T F23 T F22 T W T W T W T F21 T F20 T F19 T F18 T F17 T");
+}
+
 }  // namespace
 }  // namespace kerrowind
