@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "sway_session.h"
+#include "unseen_check.h"
 
 namespace {
 
@@ -59,6 +60,21 @@ TEST_F(SwayViewerTest, ADoubleClickActsAfterThePointerComesBack) {
     ASSERT_TRUE(viewer_.running());
     ASSERT_TRUE(Click(2));  // a pointer again
     EXPECT_TRUE(EndsCleanly());
+}
+
+TEST_F(SwayViewerTest, OnAnotherWorkspaceItRestsAndBackItRunsOn) {
+    // Sway sends no frame callback for a window on a workspace it does not show.
+    const auto client = e2e::FindClientArea(sway_.Screenshot(), e2e::SwaySession::kOutputWidth, 1);
+    ASSERT_TRUE(client) << "the viewer's window does not show";
+    const e2e::Look look = [&] { return sway_.Screenshot(client->x, client->y, 512, 384); };
+    auto switch_to = [&](const char* workspace, bool shown) {
+        ASSERT_TRUE(sway_.Command(std::string("workspace ") + workspace));
+        for (int i = 0; i < 250 && sway_.Visible("kerrowind") != shown; ++i) e2e::SleepMs(20);
+        ASSERT_EQ(sway_.Visible("kerrowind"), shown) << "sway's tree never said the window was " << (shown ? "shown" : "hidden");
+    };
+    e2e::CheckRestsWhileHidden(viewer_.pid(), look,
+                               {[&] { switch_to("2", false); }, [&] { switch_to("1", true); },
+                                [&] { ASSERT_TRUE(Type("space")); }});
 }
 
 }  // namespace

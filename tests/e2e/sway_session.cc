@@ -112,15 +112,29 @@ bool SwaySession::Command(const std::string& command) const {
     return !line.empty() && std::system((line + ">/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string SwaySession::Tree() const {
+    const std::string command = Swaymsg({"-t", "get_tree"});
+    std::string tree;
+    if (FILE* pipe = command.empty() ? nullptr : popen((command + "2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) tree.append(buffer, n);
+        pclose(pipe);
+    }
+    return tree;
+}
+
+std::optional<bool> SwaySession::Visible(const std::string& app_id) const {
+    // A window's fields come in a fixed order, its "visible" after its "app_id".
+    const std::string tree = Tree();
+    const std::size_t window = tree.find("\"app_id\": \"" + app_id + "\"");
+    const std::size_t visible = tree.find("\"visible\": ", window);
+    if (window == std::string::npos || visible == std::string::npos) return std::nullopt;
+    return tree.compare(visible + 11, 4, "true") == 0;
+}
+
 bool SwaySession::WaitForWindow(const std::string& app_id) const {
     for (int i = 0; i < 250; ++i) {
-        const std::string command = Swaymsg({"-t", "get_tree"});
-        std::string tree;
-        if (FILE* pipe = command.empty() ? nullptr : popen((command + "2>/dev/null").c_str(), "r")) {
-            char buffer[4096];
-            for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) tree.append(buffer, n);
-            pclose(pipe);
-        }
+        const std::string tree = Tree();
         if (tree.find("\"app_id\": \"" + app_id + "\"") != std::string::npos ||
             tree.find("\"class\": \"" + app_id + "\"") != std::string::npos) {
             return true;

@@ -4,6 +4,7 @@
 // kerrowind_virtual_pointer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class SwaySession {
     std::string Copy(const std::string& file) const;
     /// Waits until a window whose app id (or X class) is `app_id` is on the output.
     bool WaitForWindow(const std::string& app_id) const;
+    /// Whether sway shows the window whose app id is `app_id` (its tree's "visible"); empty
+    /// when it has no such window.
+    std::optional<bool> Visible(const std::string& app_id) const;
     /// The output as it shows, in device pixels (kOutputWidth times the scale across); empty
     /// when it cannot be read.
     Pixels Screenshot() const;
@@ -55,6 +59,8 @@ class SwaySession {
     pid_t compositor_pid() const { return sway_.pid(); }
 
   private:
+    /// Sway's tree of outputs, workspaces and windows, as JSON; empty when it cannot be had.
+    std::string Tree() const;
     /// Runs `grim` (its arguments but the file) and reads the `width` x `height` picture it wrote.
     Pixels Grab(std::vector<std::string> grim, int width, int height) const;
     /// swaymsg with `args` to this sway, as a shell command.

@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "frame_watch.h"
+#include "unseen_check.h"
 #include "x_session.h"
 
 namespace {
@@ -358,8 +358,7 @@ class UnseenTest : public ViewerTest {
         ViewerTest::SetUp();
     }
 
-    /// The viewer's share of a core over two seconds.
-    double CpuShare() const { return e2e::CpuShare(viewer_.pid(), 2000); }
+    void StopKey() { ASSERT_TRUE(Do({"key", "space"})); }
 
     /// Until the window manager says the window is minimised (its WM_STATE is Iconic).
     bool WaitForIconic() const {
@@ -420,46 +419,18 @@ class UnseenTest : public ViewerTest {
         cover_ = 0;
     }
 
-    /// Hidden by `hide` and shown by `show`: at rest while unseen, running again once seen, and
-    /// a stopped run stopped on the same frame.
-    void HiddenAndShown(const std::function<void()>& hide, const std::function<void()>& show) {
-        const double seen = CpuShare();
-        EXPECT_GT(seen, 0.2) << "the busy count does not run while the window is seen";
-
-        hide();
-        if (HasFatalFailure()) return;
-        EXPECT_TRUE(e2e::WaitForRest(viewer_.pid())) << "the viewer never came to rest";
-        const double unseen = CpuShare();
-        EXPECT_LE(unseen, 0.02) << "the viewer kept " << unseen * 100 << " % of a core while unseen";
-        show();
-        if (HasFatalFailure()) return;
-        const auto shown = std::chrono::steady_clock::now();
-        EXPECT_TRUE(KeepsChanging()) << "the animation did not go on once the window showed again";
-        std::printf("running again %.0f ms after the window was shown; %.1f %% of a core seen, %.1f %% unseen\n",
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count(),
-                    seen * 100, unseen * 100);
-
-        // A run stopped before the window hides is stopped on the same frame after.
-        ASSERT_TRUE(Do({"key", "space"}));
-        const Pixels stopped = WaitForStill();
-        hide();
-        if (HasFatalFailure()) return;
-        EXPECT_TRUE(e2e::WaitForRest(viewer_.pid())) << "the viewer never came to rest while stopped";
-        show();
-        if (HasFatalFailure()) return;
-        EXPECT_TRUE(WaitForStill() == stopped) << "the stopped picture changed while the window was hidden";
-    }
-
     Window cover_ = 0;
 };
 
 TEST_F(UnseenTest, MinimisedItRestsAndRestoredItRunsOn) {
-    HiddenAndShown([this] { Minimise(); }, [this] { Restore(); });
+    e2e::CheckRestsWhileHidden(viewer_.pid(), [this] { return Capture(); },
+                               {[this] { Minimise(); }, [this] { Restore(); }, [this] { StopKey(); }});
 }
 
 TEST_F(UnseenTest, CoveredItRestsAndUncoveredItRunsOn) {
     if (!e2e::UnderWine().empty()) GTEST_SKIP() << "Windows tells a program no window covers it: " << e2e::UnderWine();
-    HiddenAndShown([this] { Cover(); }, [this] { Uncover(); });
+    e2e::CheckRestsWhileHidden(viewer_.pid(), [this] { return Capture(); },
+                               {[this] { Cover(); }, [this] { Uncover(); }, [this] { StopKey(); }});
 }
 
 TEST_F(UnseenTest, AKeyTypedToACoveredWindowStillActs) {
