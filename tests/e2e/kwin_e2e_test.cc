@@ -14,6 +14,7 @@
 
 #include "frame_watch.h"
 #include "kwin_session.h"
+#include "unseen_check.h"
 
 namespace {
 
@@ -306,5 +307,40 @@ INSTANTIATE_TEST_SUITE_P(Layers, KWinTouchTest,
                          ::testing::Values(TouchCase{"Wayland", false, 1}, TouchCase{"WaylandScale150", false, 1.5},
                                            TouchCase{"X11", true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// The viewer on KWin minimised and restored as KDE's own tools do it, through KWin's scripting:
+/// KWin sends no frame callback for a minimised window.
+TEST(KWinUnseenTest, MinimisedItRestsAndRestoredItRunsOn) {
+    if (!e2e::HasKWin()) GTEST_SKIP() << "KWin is not installed (Debian's kwin-wayland)";
+    e2e::IgnoreXErrors();
+    e2e::KWinSession kwin;
+    kwin.EnableScripting();
+    std::string err;
+    ASSERT_TRUE(kwin.Start(&err, 1024, 768, 1)) << err;
+    std::vector<std::string> environment = kwin.ClientEnvironment();
+    environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
+    e2e::Process viewer;
+    ASSERT_TRUE(viewer.Start({KERROWIND_EXECUTABLE}, "", environment));
+    std::optional<Point> origin;
+    for (int i = 0; i < 300 && !(origin = kwin.FindViewerWindow()); ++i) e2e::SleepMs(50);
+    ASSERT_TRUE(origin) << "no window with the picture area's border appeared on KWin";
+    kwin.Focus();
+    const e2e::Look look = [&] { return kwin.x().Capture(kwin.output(), origin->x, origin->y, kWidth, kHeight); };
+    ASSERT_TRUE(e2e::KeepsChanging(look)) << "the animation never started";
+
+    // Hidden and shown as KWin's own script says; seen so from outside when KWin's output shows
+    // the window's border, or no longer does.
+    auto minimise = [&](bool minimised) {
+        ASSERT_TRUE(kwin.RunScript(std::string("workspace.clientList().forEach(function (c) {\n"
+                                               "    if (c.resourceClass != 'kerrowind') return;\n"
+                                               "    c.minimized = ") +
+                                   (minimised ? "true;\n" : "false;\n    workspace.activeClient = c;\n") + "});\n"));
+        for (int i = 0; i < 300 && kwin.FindViewerWindow().has_value() == minimised; ++i) e2e::SleepMs(50);
+        ASSERT_NE(kwin.FindViewerWindow().has_value(), minimised) << "KWin never " << (minimised ? "hid" : "showed") << " the window";
+    };
+    e2e::CheckRestsWhileHidden(viewer.pid(), look,
+                               {[&] { minimise(true); }, [&] { minimise(false); },
+                                [&] { ASSERT_TRUE(kwin.x().Xdotool({"key", "space"})); }});
+}
 
 }  // namespace

@@ -2,10 +2,12 @@
 // from hanging, never measurements.
 #include "kwin_session.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +50,11 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale, b
     }
     std::ostringstream scale_text;
     scale_text << scale;
-    // Nothing of a Plasma desktop it does not need, and no D-Bus session: it runs without one,
-    // and the test's own would be one more process to end.
+    // Nothing of a Plasma desktop it does not need, and no D-Bus session unless its scripting is
+    // wanted: it runs without one, and the test's own is one more process to end.
+    std::vector<std::string> bus{"-DBUS_SESSION_BUS_ADDRESS"};
+    if (scripting_ && !StartBus(err)) return false;
+    if (scripting_) bus = {"DBUS_SESSION_BUS_ADDRESS=" + bus_address_};
     std::vector<std::string> argv{copy, "--x11-display", x_.name(), "--socket", socket_, "--width",
                                   std::to_string(width), "--height", std::to_string(height), "--scale",
                                   scale_text.str(), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"};
@@ -63,7 +68,7 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale, b
     }
     if (!kwin_.Start(argv, x_.name(),
                      {"XDG_RUNTIME_DIR=" + runtime_dir_, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "-WAYLAND_DISPLAY",
-                      "-DBUS_SESSION_BUS_ADDRESS"})) {
+                      bus[0]})) {
         *err = "cannot start kwin_wayland";
         return false;
     }
@@ -95,12 +100,45 @@ std::optional<Point> KWinSession::FindViewerWindow() const {
     return FindClientArea(x_.Capture(output_, device_width(), device_height()), device_width(), scale_);
 }
 
+bool KWinSession::StartBus(std::string* err) {
+    // The bus tells its address on a pipe once it listens.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *err = "cannot make a pipe for dbus-daemon";
+        return false;
+    }
+    const bool started = bus_.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:dir=" + runtime_dir_, "--print-address=" + std::to_string(fds[1])},
+                                    "");
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (started && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') bus_address_ += c;
+    close(fds[0]);
+    if (bus_address_.empty()) {
+        *err = "dbus-daemon told no address";
+        return false;
+    }
+    return true;
+}
+
+bool KWinSession::RunScript(const std::string& source) {
+    const std::string file = runtime_dir_ + "/script-" + std::to_string(++scripts_) + ".js";
+    std::ofstream(file) << source;
+    const std::string send = "DBUS_SESSION_BUS_ADDRESS='" + bus_address_ +
+                             "' dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.";
+    return std::system((send + "loadScript string:" + file + " string:kerrowind-" + std::to_string(scripts_) +
+                        " >/dev/null 2>&1 && " + send + "start >/dev/null 2>&1")
+                           .c_str()) == 0;
+}
+
 KWinSession::~KWinSession() {
     if (kwin_.running()) {
         int status = 0;
         kill(kwin_.pid(), SIGTERM);
         if (!kwin_.WaitForExit(5000, &status)) kwin_.Stop();
     }
+    bus_.Stop();
     if (!runtime_dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(runtime_dir_, ignored);

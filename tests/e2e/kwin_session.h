@@ -19,6 +19,12 @@ class KWinSession {
     /// `scale`, and its X server (Xwayland) when `with_x`; on failure returns false and fills
     /// `err`. KWin offers its fake input (touches) to any client.
     bool Start(std::string* err, int width, int height, double scale, bool with_x = false);
+    /// Gives the KWin Start starts a D-Bus session of its own, through which RunScript reaches
+    /// its scripting.
+    void EnableScripting() { scripting_ = true; }
+    /// Runs `source` as a KWin script (its JavaScript API), as a desktop's own tools do; true
+    /// when KWin took it.
+    bool RunScript(const std::string& source);
     ~KWinSession();
 
     int device_width() const;
@@ -42,9 +48,16 @@ class KWinSession {
     void Focus() const { x_.FocusFollowsPointer(); }
 
   private:
+    /// Starts the D-Bus session, its socket in the runtime folder.
+    bool StartBus(std::string* err);
+
     XServer x_;
     std::string x_display_;  // KWin's X server's
     Process kwin_;
+    bool scripting_ = false;
+    Process bus_;  // the D-Bus session KWin's scripting is reached by, when enabled
+    std::string bus_address_;
+    int scripts_ = 0;
     std::string runtime_dir_, socket_;
     Window output_ = 0;
     int width_ = 0, height_ = 0;
