@@ -299,7 +299,24 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     }
     // The compositor asks for the next picture by the frame callback of the last commit. Frame 0
     // went already, with the answer to the first configure.
-    if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr) && committed_ != &picture) Present();
+    if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr) && committed_ != &picture) {
+        Present();
+    } else if (!frame_callback_ && committed_ == &picture) {
+        // A stopped run shows one picture pass after pass and commits nothing, so a compositor
+        // that hides the window could not fall silent: the frame callback alone is asked for,
+        // as often as a running picture's would be.
+        AskForFrame();
+        wl_surface_commit(surface_);
+        wl_display_flush(display_);
+    }
+}
+
+void WaylandWindow::AskForFrame() {
+    if (frame_callback_) return;
+    static const wl_callback_listener frame_listener{OnFrameDone};
+    frame_callback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_callback_, &frame_listener, this);
+    silent_since_ms_ = NowMs();
 }
 
 bool WaylandWindow::TakeFont(bool wait) {
@@ -371,12 +388,7 @@ bool WaylandWindow::Present() {
     }
     wl_surface_attach(surface_, free->buffer, 0, 0);
     wl_surface_damage(surface_, 0, TitleHeight(), pa::kClientWidth, pa::kClientHeight);
-    if (!frame_callback_) {
-        static const wl_callback_listener frame_listener{OnFrameDone};
-        frame_callback_ = wl_surface_frame(surface_);
-        wl_callback_add_listener(frame_callback_, &frame_listener, this);
-        silent_since_ms_ = NowMs();
-    }
+    AskForFrame();
     wl_surface_commit(surface_);
     committed_ = picture;
     free->busy = true;

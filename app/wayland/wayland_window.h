@@ -113,6 +113,9 @@ class WaylandWindow final : public LayerWindow {
     /// compositor does not hold, and asks to be told when the compositor wants the next. With
     /// none free, the next release puts the newest picture. Whether it committed.
     bool Present();
+    /// Asks to be told when the compositor wants the next picture (with the next commit),
+    /// unless that is asked already.
+    void AskForFrame();
     /// Lets go of the pointer or the keyboard when the seat no longer has it.
     void ReleasePointer();
     void ReleaseKeyboard();

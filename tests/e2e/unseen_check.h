@@ -45,6 +45,8 @@ inline void CheckRestsWhileHidden(pid_t pid, const Look& look, const Hiding& hid
     if (::testing::Test::HasFatalFailure()) return;
     const auto stopped = WaitForStill(look);
     ASSERT_TRUE(stopped) << "the picture never came to rest after the stop key";
+    const double stopped_seen = CpuShare(pid, 1000);
+    EXPECT_GT(stopped_seen, 0.2) << "the busy count did not run while the window was seen with its run stopped";
     hiding.hide();
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_TRUE(WaitForRest(pid)) << "the viewer never came to rest while hidden and stopped";

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "frame_watch.h"
+#include "mutter_session.h"
+#include "unseen_check.h"
 #include "wayland_session.h"
 
 namespace {
@@ -273,6 +275,46 @@ TEST_F(WaylandSlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen)
     }
     EXPECT_LE(moves_after, 2u);
     EXPECT_EQ(Watch(600).frames.size(), 1u) << "the picture should stay on its frame";
+}
+
+/// The viewer on mutter, minimised with GNOME's own key (Super+H) and brought back with Alt+Tab:
+/// mutter sends no frame callback for a minimised window.
+TEST(MutterUnseenTest, MinimisedItRestsAndBroughtBackItRunsOn) {
+    if (!e2e::HasMutter()) GTEST_SKIP() << "mutter is not installed (Debian's mutter)";
+    e2e::IgnoreXErrors();
+    e2e::MutterSession mutter;
+    std::string err;
+    ASSERT_TRUE(mutter.Start(&err)) << err;
+    std::vector<std::string> environment = mutter.ClientEnvironment();
+    e2e::Process viewer;
+    ASSERT_TRUE(viewer.Start({KERROWIND_EXECUTABLE}, "", environment));
+    std::optional<Point> origin;
+    for (int i = 0; i < 300 && !(origin = mutter.FindViewerWindow()); ++i) e2e::SleepMs(50);
+    ASSERT_TRUE(origin) << "no window with the picture area's border appeared on mutter";
+    mutter.Focus();
+    // The picture's right part, right of the pointer (mutter draws it into its output).
+    const e2e::Look look = [&] {
+        return mutter.x().Capture(mutter.output(), origin->x + 290, origin->y + 20, 200, 340);
+    };
+    ASSERT_TRUE(e2e::KeepsChanging(look)) << "the animation never started";
+    auto key = [&](const char* keys) { return mutter.x().Xdotool({"key", keys}); };
+    // Hidden and shown by mutter's own keys; seen so from outside when mutter's output shows the
+    // window's border, or no longer does.
+    auto hide_or_show = [&](bool hide) {
+        ASSERT_TRUE(key(hide ? "super+h" : "alt+Tab"));
+        for (int i = 0; i < 300 && mutter.FindViewerWindow().has_value() == hide; ++i) e2e::SleepMs(50);
+        ASSERT_NE(mutter.FindViewerWindow().has_value(), hide) << "mutter never " << (hide ? "hid" : "showed") << " the window";
+        // Keys reach the window again once the pointer has moved after the switch, as a
+        // person's hand does; it goes back to the middle, where the session put it (so the pace
+        // stays the same).
+        if (!hide) {
+            ASSERT_TRUE(mutter.x().Xdotool({"mousemove", "--window", std::to_string(mutter.output()), "5", "5"}));
+            ASSERT_TRUE(mutter.x().Xdotool({"mousemove", "--window", std::to_string(mutter.output()), "400", "300"}));
+        }
+    };
+    e2e::CheckRestsWhileHidden(viewer.pid(), look,
+                               {[&] { hide_or_show(true); }, [&] { hide_or_show(false); },
+                                [&] { ASSERT_TRUE(key("space")); }});
 }
 
 }  // namespace
