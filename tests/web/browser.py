@@ -216,6 +216,17 @@ class Browser(_SocketProtocol):
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
         _wait_for_page(self)
 
+    def hide(self):
+        """Puts another tab in front of the page, as a person switching tabs does."""
+        request = urllib.request.Request(f"{self.debug}/json/new?about:blank", method="PUT")
+        self.front = json.load(urllib.request.urlopen(request))["id"]
+        urllib.request.urlopen(f"{self.debug}/json/activate/{self.front}").read()
+
+    def show(self):
+        """Brings the page's tab to the front again and closes the other."""
+        urllib.request.urlopen(f"{self.debug}/json/activate/{self.target}").read()
+        urllib.request.urlopen(f"{self.debug}/json/close/{self.front}").read()
+
     # The operator, at positions in the page's viewport.
     def key(self, key, wait=True):
         """Types `key`; with `wait` false, goes on without waiting until the page has it."""
@@ -467,6 +478,16 @@ class Firefox(_SocketProtocol, _WebDriverInput):
     def release_actions(self):
         self.call("input.releaseActions", context=self.context)
 
+    def hide(self):
+        """Puts another tab in front of the page, as a person switching tabs does."""
+        self.front = self.call("browsingContext.create", type="tab")["context"]
+        self.call("browsingContext.activate", context=self.front)
+
+    def show(self):
+        """Brings the page's tab to the front again and closes the other."""
+        self.call("browsingContext.activate", context=self.context)
+        self.call("browsingContext.close", context=self.front)
+
     def close(self):
         try:
             self.call("session.end")
@@ -610,6 +631,14 @@ class WebKit(_WebDriverInput):
 
     def release_actions(self):
         self.request("DELETE", f"/session/{self.session}/actions")
+
+    def hide(self):
+        """Minimises the browser's window (a tab WebKitWebDriver opens never comes to the front)."""
+        self.request("POST", f"/session/{self.session}/window/minimize", {})
+
+    def show(self):
+        """Restores the window at its size."""
+        self.request("POST", f"/session/{self.session}/window/rect", {"x": 0, "y": 0, "width": 1280, "height": 1024})
 
     def first_visit(self, preload=None):
         """As Browser.first_visit, through a _HoldingProxy: a new origin, the preload script put

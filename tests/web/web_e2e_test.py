@@ -246,6 +246,49 @@ class WebViewerTest(PageTest):
               f"{differing} pixels differ", file=sys.stderr)
         self.assertLessEqual(largest, JPEG_ROUNDING, "the page's frame 0 is not the program's")
 
+    def test_a_hidden_page_rests_and_runs_on_once_shown(self):
+        # Another tab in front (in WebKit, the browser minimised): the program hands the browser
+        # its turn until the page shows again, and goes on from where it stood.
+        def passes():
+            return self.browser.eval("Module.kerrowind.pumps")
+
+        def wait_for(expression, why):
+            deadline = time.time() + 20
+            while time.time() < deadline and not self.browser.eval(expression):
+                time.sleep(0.02)
+            self.assertTrue(self.browser.eval(expression), why)
+
+        def hide():
+            rests = self.browser.eval("Module.kerrowind.rests")
+            self.browser.hide()
+            wait_for("document.visibilityState === 'hidden'", "the browser never hid the page")
+            wait_for(f"Module.kerrowind.rests > {rests}", "the program never came to rest")
+
+        def show():
+            self.browser.show()
+            wait_for("document.visibilityState === 'visible'", "the browser never showed the page again")
+
+        before = passes()
+        time.sleep(0.5)
+        self.assertGreater(passes(), before, "the program should run while the page is seen")
+        hide()
+        before = passes()
+        time.sleep(2)
+        self.assertEqual(passes(), before, "passes ran while the page was hidden")
+        show()
+        shown = time.time()
+        self.assertTrue(self.keeps_changing(), "the animation did not go on once the page showed again")
+        # Told, not judged: a busy machine may take longer.
+        print(f"\n{self.engine}: moving again {(time.time() - shown) * 1000:.0f} ms after the page showed",
+              file=sys.stderr)
+
+        # A run stopped before the page hides is stopped on the same frame after.
+        self.key(" ")
+        stopped = self.still()
+        hide()
+        show()
+        self.assertEqual(self.still(), stopped)
+
     def test_keys_stop_and_step_and_the_scrub_mode_steps(self):
         self.key(" ")
         stopped = self.still()
