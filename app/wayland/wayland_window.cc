@@ -299,13 +299,17 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     }
     // The compositor asks for the next picture by the frame callback of the last commit. Frame 0
     // went already, with the answer to the first configure.
-    if (pacer_.PictureGoesNow(picture, MonotonicMs(), frame_callback_ == nullptr) && committed_ != &picture) {
+    // A frame callback asked for without a picture leaves the display free for one.
+    const bool display_asks = !frame_callback_ || !frame_shows_picture_;
+    if (pacer_.PictureGoesNow(picture, MonotonicMs(), display_asks) && committed_ != &picture) {
         Present();
-    } else if (!frame_callback_ && committed_ == &picture) {
+    } else if (!frame_callback_ && committed_ == &picture && NowMs() - frame_done_ms_ >= kSilentMs) {
         // A stopped run shows one picture pass after pass and commits nothing, so a compositor
         // that hides the window could not fall silent: the frame callback alone is asked for,
-        // as often as a running picture's would be.
+        // as seldom as the silence it listens for is long, so the compositor has next to no
+        // work while the picture stands still.
         AskForFrame();
+        frame_shows_picture_ = false;
         wl_surface_commit(surface_);
         wl_display_flush(display_);
     }
@@ -389,6 +393,7 @@ bool WaylandWindow::Present() {
     wl_surface_attach(surface_, free->buffer, 0, 0);
     wl_surface_damage(surface_, 0, TitleHeight(), pa::kClientWidth, pa::kClientHeight);
     AskForFrame();
+    frame_shows_picture_ = true;
     wl_surface_commit(surface_);
     committed_ = picture;
     free->busy = true;
@@ -401,6 +406,7 @@ void WaylandWindow::OnFrameDone(void* data, wl_callback* callback, std::uint32_t
     auto* self = static_cast<WaylandWindow*>(data);
     wl_callback_destroy(callback);
     self->frame_callback_ = nullptr;
+    self->frame_done_ms_ = NowMs();
 }
 
 bool WaylandWindow::TakeEvents(PlaybackState& state) {

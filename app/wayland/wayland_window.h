@@ -198,6 +198,8 @@ class WaylandWindow final : public LayerWindow {
     bool present_waiting_ = false;
     /// The compositor's request for the next picture is awaited here while it is on its way.
     wl_callback* frame_callback_ = nullptr;
+    bool frame_shows_picture_ = false;  // it was asked for with a picture, not alone
+    std::uint64_t frame_done_ms_ = 0;  // when the compositor last asked for a picture
     /// When the frame callback was asked for, or the compositor last said anything of the
     /// window since (a configure, input): how long it has been silent.
     std::uint64_t silent_since_ms_ = 0;
