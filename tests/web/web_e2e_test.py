@@ -154,14 +154,34 @@ class PageTest(unittest.TestCase):
         self.touch("touchEnd", x, y)
 
     def record_puts(self):
-        """Records, from now on, the frame of every picture the program puts on the canvas."""
-        self.browser.eval("""(() => { const k = Module.kerrowind; window.puts = [];
+        """Records, from now on, the frame of every picture the program puts on the canvas, and
+        the time of the browser frame that put it in."""
+        self.browser.eval("""(() => { const k = Module.kerrowind; window.puts = []; window.putFrames = [];
             if (k.recording) return; k.recording = true;
             const put = k.context.putImageData.bind(k.context);
-            k.context.putImageData = (...args) => { put(...args); window.puts.push(%s); }; })()""" % cdp.FRAME_NOW)
+            k.context.putImageData = (...args) => {
+              put(...args); window.puts.push(%s); window.putFrames.push(document.timeline.currentTime); }; })()"""
+                          % cdp.FRAME_NOW)
 
     def puts(self):
         return [PATCHES.get(h, -1) for h in self.browser.eval("window.puts")]
+
+    # At slow paces the pictures are read from the page as it puts them rather than by looks at
+    # it: a look waits for the page's turn, which a long pass holds, and may come before or
+    # after the browser's frame that shows the last pass's picture.
+    def put_frames(self):
+        """The browser frames (ms) the recorded pictures went in at."""
+        return self.browser.eval("window.putFrames")
+
+    def puts_around(self, action, before, after):
+        """The frames put on the canvas from `before` seconds before `action` until `after`
+        seconds after it, and how many had been put when it ran."""
+        self.record_puts()
+        time.sleep(before)
+        count = len(self.puts())
+        action()
+        time.sleep(after)
+        return self.puts(), count
 
     def assert_ended(self):
         deadline = time.time() + 5
@@ -323,16 +343,20 @@ class WebViewerTest(PageTest):
         # quicker one some may pass between two looks, so there the frames advanced are counted.
         self.drag_pace_to(2750, 1300)
         quick, _, _ = self.watch(2.0)
-        self.drag_pace_to(5500, 2600)  # four times the product: passes four times as long
-        slow, _, _ = self.watch(2.0)
+        # Four times the product: passes four times as long, each picture in a browser frame of
+        # its own.
+        self.drag_pace_to(5500, 2600)
+        slow, _ = self.puts_around(lambda: None, 0, 2.0)
+        shown_at = self.put_frames()
         self.assertGreaterEqual(len(slow), 3, "the animation should run on at the slow pace")
         self.assertEqual(steps(slow), [1] * (len(slow) - 1))
+        self.assertEqual(len(set(shown_at)), len(shown_at), f"two pictures went in at one browser frame: {shown_at}")
         self.assertGreaterEqual(sum(steps(quick)), 2 * sum(steps(slow)), "the pace should follow X * Y")
         # "+" jumps two frames at the next pass, then one a pass.
-        frames, _, before = self.watch(1.5, lambda: self.key("+", wait=False), 0.5)
+        frames, before = self.puts_around(lambda: self.key("+", wait=False), 0.5, 1.0)
         self.assertTrue(one_jump(steps(frames), before, 1, 2, 1), steps(frames))
         # A stop key during a run started by "+" stops on the frame on screen.
-        frames, _, before = self.watch(1.5, lambda: self.key(" ", wait=False), 0.5)
+        frames, before = self.puts_around(lambda: self.key(" ", wait=False), 0.5, 1.0)
         after = [s for i, s in enumerate(steps(frames)) if i + 1 >= before]
         self.assertTrue(all(s == 1 for s in steps(frames)), steps(frames))
         self.assertLessEqual(len(after), 1, steps(frames))
@@ -360,12 +384,38 @@ class WebViewerTest(PageTest):
 
     def test_the_first_slow_pass_shows_its_frame_at_once(self):
         self.skip_in_webkit()
-        frames, times, before = self.watch(2.5, lambda: self.drag_pace_to(5500, 2600), 0.3)
-        first = before
-        while first + 1 < len(frames) and times[first + 1] - times[first] < 0.05:
-            first += 1
-        self.assertLess(first + 1, len(frames), steps(frames))
-        self.assertEqual(steps(frames)[first], 1, steps(frames))
+        # Read in the program's own terms: when each pass began (its turn back from the
+        # browser) and ended (its yield), and which passes gave the canvas their picture. The
+        # first pass that runs long after a quick one must give its picture at once rather than
+        # leave it to be replaced by the next pass's.
+        self.browser.eval("""(() => {
+          const k = Module.kerrowind;
+          window.passStarts = []; window.passEnds = []; window.given = [];
+          const port = k.channel.port2, post = port.postMessage.bind(port);
+          port.postMessage = (m) => { window.passEnds.push([k.pumps, performance.now()]); post(m); };
+          let resume = k.resume;
+          Object.defineProperty(k, 'resume', {get: () => resume, set: (r) => {
+            if (!r) window.passStarts.push([k.pumps + 1, performance.now()]);
+            resume = r; }});
+          let pending = k.pending;
+          const watch = (list) => { const push = list.push.bind(list);
+            list.push = (...items) => { window.given.push(k.pumps); return push(...items); }; return list; };
+          Object.defineProperty(k, 'pending', {get: () => pending, set: (list) => { pending = watch(list); }});
+          pending = watch(pending);
+        })()""")
+        time.sleep(0.3)
+        self.drag_pace_to(5500, 2600)
+        time.sleep(1.0)
+        starts, ends, given = self.browser.eval("[window.passStarts, window.passEnds, window.given]")
+        starts, ends = dict(starts), dict(ends)
+        # How long each pass counted, its turn given back to the browser left out: pass p ends at
+        # the p-th yield.
+        length = {p: ends[p] - starts[p] for p in ends if p in starts}
+        first = next((p for p in sorted(length) if p - 1 in length and length[p] > 50 and length[p - 1] < 16), None)
+        self.assertIsNotNone(first, "no slow pass came after a quick one")
+        # Pass p gives its picture at its start, after the yield that ended pass p - 1.
+        self.assertIn(first - 1, given, f"the first slow pass (pass {first}) gave no picture; given at passes "
+                      f"{[g for g in given if g >= first - 5][:10]}")
 
     def test_a_quick_click_move_click_in_scrub_mode_is_two_clicks(self):
         self.click(200, 100, 1)
@@ -840,8 +890,10 @@ class OfflineTest(PageTest):
         with open(page, "w") as f:
             f.write(text.replace("</body>", "<p id=\"rebuilt\"></p></body>"))
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        with open(os.path.join(source, "VERSION")) as f:
+            release = f.readline().strip()
         subprocess.run(["cmake", "-DDIR=" + self.dir, "-DTEMPLATE=" + os.path.join(source, "app/web/sw.js.in"),
-                        "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
+                        "-DRELEASE=" + release, "-P", os.path.join(source, "cmake/web_version.cmake")], check=True)
         # And compressed again, as the build keeps them.
         subprocess.run(["gzip", "-9", "-n", "-k", "-f", page, os.path.join(self.dir, "sw.js")], check=True)
 
