@@ -28,7 +28,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -150,12 +150,12 @@ test-stress: test-deps build $(if $(filter wine,$(STRESS_SUITES)),windows) $(if 
 	$(if $(filter wine,$(STRESS_SUITES)),$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true)
 	sh scripts/stress.sh $(STRESS_RUNS) $(BUILD_DIR)/stress $(foreach s,$(STRESS_SUITES),'$(STRESS_$(s))')
 
-# The Windows installer, $(WINDOWS_DIR)/kerrowind-<version>-win64.exe, then checked under wine:
+# The Windows installer, $(WINDOWS_DIR)/kerrowind-<version>-setup.exe, then checked under wine:
 # a silent install, the installed program's window, a silent uninstall that leaves nothing.
 package-windows: windows
 	@sh scripts/install-deps.sh nsis xvfb xdotool openbox
 	cd $(WINDOWS_DIR) && cpack
-	$(WINE_ENV) sh scripts/with-xvfb.sh sh tests/install/check_windows_installer.sh $(WINDOWS_DIR)/kerrowind-*-win64.exe
+	$(WINE_ENV) sh scripts/with-xvfb.sh sh tests/install/check_windows_installer.sh $(WINDOWS_DIR)/kerrowind-*-setup.exe
 
 # Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
 install: build
@@ -188,5 +188,20 @@ frames: deps
 	cmake --build $(TOOLS_DIR) --target render_frames
 	$(TOOLS_DIR)/tools/render_frames/render_frames frames docs/contact-sheet.png data/icons
 
+# A release of the commit checked out, in dist/: the Debian package, the Windows installer, the
+# web page's folder and the source, named with the version in VERSION, and SHA256SUMS. Refuses a
+# tree with uncommitted changes and a version CHANGELOG.md has no entry for.
+RELEASE_PACKAGES := $(WINDOWS_PACKAGES) nsis emscripten binaryen dpkg-dev fakeroot
+release: deps
+	@sh scripts/install-deps.sh $(RELEASE_PACKAGES)
+	sh scripts/release.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
+
+# Makes the release twice, from two clones at different paths, the second a minute later with
+# another time zone, locale, umask and host name, and compares them bit for bit; diffoscope shows
+# any difference.
+release-check: deps
+	@sh scripts/install-deps.sh $(RELEASE_PACKAGES) diffoscope-minimal
+	sh scripts/release-check.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release dist

@@ -1,6 +1,7 @@
-# Writes the web build's service worker with a version taken from the content of every file it
-# keeps, so a build that changes any of them replaces the copy browsers kept.
-#   cmake -DDIR=<web build folder> -DTEMPLATE=<sw.js.in> -P web_version.cmake
+# Writes the web build's service worker with a version: the release's, then one taken from the
+# content of every file it keeps, so a build that changes any of them replaces the copy browsers
+# kept.
+#   cmake -DDIR=<web build folder> -DTEMPLATE=<sw.js.in> -DRELEASE=<version> -P web_version.cmake
 set(content "")
 foreach(file index.html kerrowind.js kerrowind.wasm manifest.webmanifest kerrowind-48.png kerrowind-192.png
              kerrowind-512.png)
@@ -8,5 +9,6 @@ foreach(file index.html kerrowind.js kerrowind.wasm manifest.webmanifest kerrowi
   string(APPEND content "${file} ${hash}\n")
 endforeach()
 string(SHA256 version "${content}")
-string(SUBSTRING "${version}" 0 16 KERROWIND_WEB_VERSION)
+string(SUBSTRING "${version}" 0 16 content_version)
+set(KERROWIND_WEB_VERSION "${RELEASE}-${content_version}")
 configure_file("${TEMPLATE}" "${DIR}/sw.js" @ONLY)
