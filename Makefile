@@ -199,9 +199,13 @@ release: deps
 # Makes the release twice, from two clones at different paths, the second a minute later with
 # another time zone, locale, umask and host name, and compares them bit for bit; diffoscope shows
 # any difference.
-release-check: deps
-	@sh scripts/install-deps.sh $(RELEASE_PACKAGES) diffoscope-minimal
-	sh scripts/release-check.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
+# Then checks the first one's files as their users meet them (scripts/check-release.sh).
+release-check: test-deps build
+	@sh scripts/install-deps.sh $(RELEASE_PACKAGES) diffoscope-minimal libimage-exiftool-perl p7zip-full openbox \
+		chromium python3-websockets
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
+	$(WINE_ENV) PATCHES_TOOL="$(CURDIR)/$(BUILD_DIR)/tests/kerrowind_frame_patches" \
+		sh scripts/release-check.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release dist

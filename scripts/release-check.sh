@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks that a release reproduces: makes it twice from two clones of the commit checked out,
 # at different paths, the second a minute later with another time zone, locale, umask and host
-# name, and compares every artifact. Where any differ, diffoscope shows how, and the check fails.
+# name, and compares every artifact. Where any differ, diffoscope shows how, and the check fails;
+# where none do, the files are checked as their users meet them (check-release.sh).
 # Usage: release-check.sh WINDOWS_CACHE WEB_CACHE   (from the top of the checkout;
 # `make release-check`)
 set -eu
@@ -38,6 +39,7 @@ cat "$first/dist/SHA256SUMS"
 if cmp -s "$first/dist/SHA256SUMS" "$second/dist/SHA256SUMS"; then
     (cd "$second/dist" && sha256sum -c --quiet SHA256SUMS)
     echo "release check: both releases are the same, bit for bit"
+    (cd "$first" && sh scripts/check-release.sh "$first/dist")
     rm -rf "$base"
     exit 0
 fi

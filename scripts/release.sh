@@ -70,6 +70,7 @@ tar_gz "$dist/kerrowind-$version-web.tar.gz" "$work/page" "kerrowind-$version-we
 echo "release: the source"
 # What git holds at the commit, and the commit's date for a build with no git to ask.
 printf '%s\n' "$SOURCE_DATE_EPOCH" >"$work/SOURCE_DATE_EPOCH"
+chmod 0644 "$work/SOURCE_DATE_EPOCH"
 git archive --format=tar --prefix="kerrowind-$version/" --add-file="$work/SOURCE_DATE_EPOCH" HEAD |
     gzip -9 -n >"$dist/kerrowind-$version.tar.gz"
 

@@ -1,14 +1,22 @@
 #!/bin/sh
 # Installs into a staging folder and checks what lands there the way a distribution would:
 # the desktop entry, the metainfo and the manual page validate, and the Debian package holds
-# exactly the installed files and passes lintian without errors.
+# exactly the installed files and passes lintian without errors. Given a package as released,
+# checks what it unpacks to the same way, and that its program opens its window (on an Xvfb
+# of the check's own) and quits on Escape.
 # Usage: check_install.sh BUILD_DIR
+#        check_install.sh --deb PACKAGE.deb
 set -eu
-build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
+if [ "$1" = --deb ]; then
+    deb=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+    build=
+    dpkg-deb -x "$deb" "$work/stage"
+else
+    build=$(cd "$1" && pwd)
+    DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
+fi
 usr="$work/stage/usr"
 
 desktop-file-validate "$usr/share/applications/kerrowind.desktop"
@@ -21,11 +29,23 @@ done
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/kerrowind.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "man page warnings:"; echo "$warnings"; exit 1; }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
-deb=$(ls "$work"/package/kerrowind_*.deb)
-(cd "$work/stage" && find . -type f | sed 's|^\./|/|' | sort) >"$work/installed"
-dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort >"$work/packaged"
-diff -u "$work/installed" "$work/packaged" || { echo "the package's files differ from the install"; exit 1; }
+if [ -n "$build" ]; then
+    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+    deb=$(ls "$work"/package/kerrowind_*.deb)
+    (cd "$work/stage" && find . -type f | sed 's|^\./|/|' | sort) >"$work/installed"
+    dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort >"$work/packaged"
+    diff -u "$work/installed" "$work/packaged" || { echo "the package's files differ from the install"; exit 1; }
+else
+    # The program as unpacked finds its Wayland module beside it, as installed; here it opens
+    # its window on X and quits on Escape.
+    DISPLAY= WAYLAND_DISPLAY= sh "$(dirname "$0")/../../scripts/with-xvfb.sh" sh -c '
+        "$1" & viewer=$!
+        for i in $(seq 1 250); do xdotool search --name "^HovartiVVA KerrowindVersion" >/dev/null 2>&1 && break; sleep 0.04; done
+        xdotool search --name "^HovartiVVA KerrowindVersion" >/dev/null || { echo "the packaged program showed no window"; kill $viewer; exit 1; }
+        sleep 0.5
+        xdotool key Escape
+        wait $viewer || { echo "the packaged program did not end with status 0"; exit 1; }' sh "$usr/bin/kerrowind"
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libx11 libxext libxrandr libxi6 libwayland-client libfontconfig1 libfreetype6; do
     printf '%s' "$depends" | grep -q "$needed" || { echo "no run-time dependency on $needed: $depends"; exit 1; }
