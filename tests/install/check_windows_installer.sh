@@ -22,6 +22,10 @@ wineserver -w
 [ -f "$folder/kerrowind.exe" ] || fail "no kerrowind.exe in $folder"
 find "$prefix/drive_c" -path '*Start Menu*' -iname 'Kerrowind*.lnk' | grep -q . || fail "no Start menu entry"
 wine reg query "$key" >/dev/null 2>&1 || fail "no entry in Add/Remove Programs"
+# Installed apps shows the version the installer's name carries (kerrowind-VERSION-setup.exe).
+version=$(basename "$installer" | sed -n 's/^kerrowind-\(.*\)-setup\.exe$/\1/p')
+wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
+    fail "Add/Remove Programs shows no version $version: $(wine reg query "$key" /v DisplayVersion 2>&1 | tr -d '\r')"
 
 # The installed program shows its window, then ends on Escape with status 0.
 wine "$folder/kerrowind.exe" &
