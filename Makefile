@@ -147,7 +147,9 @@ STRESS_wine := wine=$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_D
 STRESS_web := web=KERROWIND_WEB_ENGINES=$(WEB_ENGINES) /usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches
 test-stress: test-deps build $(if $(filter wine,$(STRESS_SUITES)),windows) $(if $(filter web,$(STRESS_SUITES)),web)
 	@sh scripts/install-deps.sh openbox chromium python3-websockets $(if $(filter web,$(STRESS_SUITES)),firefox-esr webkit2gtk-driver xvfb)
-	$(if $(filter wine,$(STRESS_SUITES)),$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true)
+	@# The prefix made ready, then its server ended: a server left running keeps the display it
+	@# started with (none here), and every Windows program of the runs would show on it.
+	$(if $(filter wine,$(STRESS_SUITES)),$(WINE_ENV) wineboot -i >/dev/null 2>&1; $(WINE_ENV) wineserver -k 2>/dev/null || true)
 	sh scripts/stress.sh $(STRESS_RUNS) $(BUILD_DIR)/stress $(foreach s,$(STRESS_SUITES),'$(STRESS_$(s))')
 
 # The Windows installer, $(WINDOWS_DIR)/kerrowind-<version>-setup.exe, then checked under wine:
@@ -203,7 +205,7 @@ release: deps
 release-check: test-deps build
 	@sh scripts/install-deps.sh $(RELEASE_PACKAGES) diffoscope-minimal libimage-exiftool-perl p7zip-full openbox \
 		chromium python3-websockets
-	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1; $(WINE_ENV) wineserver -k 2>/dev/null || true
 	$(WINE_ENV) PATCHES_TOOL="$(CURDIR)/$(BUILD_DIR)/tests/kerrowind_frame_patches" \
 		sh scripts/release-check.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
 
