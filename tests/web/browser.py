@@ -216,6 +216,18 @@ class Browser(_SocketProtocol):
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
         _wait_for_page(self)
 
+    # The processor can be slowed in this engine (how many times), for a page's start.
+    slows = True
+
+    def visit(self, address, slow=1):
+        """Asks for `address` in a fresh tab, the processor slowed `slow` times, and goes on at
+        once, however far it has come."""
+        self.new_page()
+        self.call("Page.bringToFront")
+        if slow != 1:
+            self.call("Emulation.setCPUThrottlingRate", rate=slow)
+        self.post("Page.navigate", url=address)
+
     def hide(self):
         """Puts another tab in front of the page, as a person switching tabs does."""
         request = urllib.request.Request(f"{self.debug}/json/new?about:blank", method="PUT")
@@ -478,6 +490,14 @@ class Firefox(_SocketProtocol, _WebDriverInput):
     def release_actions(self):
         self.call("input.releaseActions", context=self.context)
 
+    slows = False
+
+    def visit(self, address, slow=1):
+        """Asks for `address` and goes on at once, however far it has come (`slow` is for an
+        engine that can slow the processor)."""
+        self.leave_page()
+        self.call("browsingContext.navigate", context=self.context, url=address, wait="none")
+
     def hide(self):
         """Puts another tab in front of the page, as a person switching tabs does."""
         self.front = self.call("browsingContext.create", type="tab")["context"]
@@ -538,6 +558,96 @@ class _HoldingProxy:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def release(self):
+        self.go.set()
+
+    def close(self):
+        self.go.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class StagedServer:
+    """The build served from a port of its own (an origin the browser has never seen: nothing
+    cached, no service worker until the page registers one), uncompressed, where a test sets how
+    each file comes: `hold(path, at)` sends its first `at` bytes and then waits for `release()`;
+    `fail(path, how)` answers 404 ("missing"), sends the first half as the whole file
+    ("truncated"), or closes the connection unanswered ("gone"); `clear()` serves all as it is."""
+
+    TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+             ".png": "image/png", ".webmanifest": "application/manifest+json"}
+
+    def __init__(self, web_dir):
+        self.rules = {}
+        self.held = threading.Event()  # a held file's first bytes have gone out
+        self.go = threading.Event()
+        self.go.set()
+        staged = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):  # noqa: N802 (the standard library's name)
+                name = self.path.split("?")[0].lstrip("/") or "index.html"
+                path = os.path.join(web_dir, name)
+                if not os.path.isfile(path):
+                    return self.answer(404, b"")
+                with open(path, "rb") as f:
+                    body = f.read()
+                rule = staged.rules.get(name)
+                if rule == "gone":
+                    self.close_connection = True
+                    return
+                if rule == "missing":
+                    return self.answer(404, b"not here")
+                if rule == "truncated":
+                    body = body[:len(body) // 2]
+                at = rule if isinstance(rule, int) else None
+                self.answer(200, body, os.path.splitext(name)[1], at)
+
+            def answer(self, status, body, extension="", at=None):
+                self.send_response(status)
+                self.send_header("Content-Type", staged.TYPES.get(extension, "application/octet-stream"))
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-cache")
+                self.end_headers()
+                try:
+                    if at is not None:
+                        self.wfile.write(body[:at])
+                        self.wfile.flush()
+                        staged.held.set()
+                        staged.go.wait(60)
+                        body = body[at:]
+                    self.wfile.write(body)
+                except OSError:
+                    pass  # the browser gave up on it
+
+            def log_message(self, *args):
+                pass
+
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                pass  # a browser that drops a connection it no longer needs
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.address = f"http://127.0.0.1:{self.port}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def hold(self, path, at):
+        self.held.clear()
+        self.go.clear()
+        self.rules[path] = at
+
+    def fail(self, path, how):
+        self.rules[path] = how
+
+    def release(self):
+        self.go.set()
+
+    def clear(self):
+        self.rules = {}
         self.go.set()
 
     def close(self):
@@ -631,6 +741,14 @@ class WebKit(_WebDriverInput):
 
     def release_actions(self):
         self.request("DELETE", f"/session/{self.session}/actions")
+
+    slows = False
+
+    def visit(self, address, slow=1):
+        """Asks for `address` and goes on at once, however far it has come (`slow` is for an
+        engine that can slow the processor)."""
+        self.leave_page()
+        self.request("POST", f"/session/{self.session}/url", {"url": address})
 
     def hide(self):
         """Minimises the browser's window (a tab WebKitWebDriver opens never comes to the front)."""

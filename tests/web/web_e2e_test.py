@@ -708,6 +708,168 @@ class EarlyInputTest(PageTest):
         self.assertGreaterEqual(b.eval("Module.kerrowind.queuedBeforeStart"), 1)
 
 
+# Where the page's start stands: the status line, whether Start again shows, and the pictures the
+# program has put (-1 before it has a window).
+START_STATE = """[document.getElementById('status') ? document.getElementById('status').textContent : '',
+  !!document.getElementById('again') && !document.getElementById('again').hidden,
+  typeof Module === 'object' && Module.kerrowind ? Module.kerrowind.puts : -1,
+  location.href, document.readyState, typeof kerrowindStart === 'object' ? kerrowindStart : null]"""
+
+
+@also_in("firefox", "webkit")
+class StartTest(PageTest):
+    """Escape typed, or the browser's loading stopped (what its Stop does), at each moment of the
+    page's start, and the program's files failing to come: the start ends with the program
+    running, or with the page saying why in one line and offering Start again; never neither.
+    Each visit is to a server of its own (a new origin: a first visit unless a test has the page
+    kept), which holds a file partway where a test asks."""
+
+    def setUp(self):
+        self.server = cdp.StagedServer(WEB_DIR)
+        self.addCleanup(self.server.close)
+
+    def outcome(self, seconds=30):
+        """'running' once the program has put pictures with the page saying nothing, 'ended'
+        once the page has a line and Start again; waits for one (or the time) and says which."""
+        deadline = time.time() + seconds
+        state = None
+        running_since = None
+        while time.time() < deadline:
+            try:
+                state = self.browser.eval(START_STATE)
+            except RuntimeError:  # between two documents
+                state = None
+            if state and state[3] == self.server.address:
+                line, again, puts = state[:3]
+                if line and again:
+                    return "ended"
+                # Running, and still so once a key typed just before has surely been read.
+                if not line and puts >= 3:
+                    running_since = running_since or puts
+                    if puts >= running_since + 10:
+                        return "running"
+            time.sleep(0.05)
+        return f"neither: {state}"
+
+    def at_address(self, seconds=20):
+        """Waits until the page shown is this test's server's (not the one before it); says
+        whether it came."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                if self.browser.eval(f"location.href === '{self.server.address}'"):
+                    return True
+            except RuntimeError:
+                pass
+            time.sleep(0.02)
+        return False
+
+    def until(self, condition):
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                if self.browser.eval(condition):
+                    return
+            except RuntimeError:
+                pass
+            time.sleep(0.005)
+        self.fail(f"never: {condition}")
+
+    def act(self, action):
+        if action == "escape":
+            self.browser.key("Escape")
+        else:
+            self.browser.eval("window.stop()")
+
+    def test_escape_or_a_stop_at_each_moment_of_a_first_visit(self):
+        with open(os.path.join(WEB_DIR, "index.html"), "rb") as f:
+            first_script = f.read().index(b"<script")
+        half_module = os.path.getsize(os.path.join(WEB_DIR, "kerrowind.wasm")) // 2
+        # (A stop before the page's first script leaves nothing of the page's to run: the
+        # browser's own stopped page, which the page cannot change.)
+        moments = [("before the page's scripts", ("index.html", first_script), None, ("escape",)),
+                   ("the program's script on its way", ("kerrowind.js", 0), None, ("escape", "stop")),
+                   ("the module on its way, half come", ("kerrowind.wasm", half_module), None, ("escape", "stop")),
+                   ("frames loading", None, "typeof Module === 'object' && !!Module.kerrowind", ("escape", "stop")),
+                   ("right after frame 0", None, "typeof Module === 'object' && !!Module.kerrowind && "
+                    "Module.kerrowind.puts >= 1", ("escape", "stop"))]
+        seen = []
+        for moment, hold, condition, actions in moments:
+            for action in actions:
+                with self.subTest(moment=moment, action=action):
+                    self.server.clear()
+                    self.server = cdp.StagedServer(WEB_DIR)
+                    self.addCleanup(self.server.close)
+                    if hold:
+                        self.server.hold(*hold)
+                    self.browser.visit(self.server.address)
+                    if hold:
+                        self.assertTrue(self.server.held.wait(20), "the held file was never asked for")
+                        # (WebKit may not say where it is before it has the page's first bytes
+                        # past the held ones.)
+                        self.at_address(1)
+                    else:
+                        self.assertTrue(self.at_address(), "the page never came")
+                        self.until(condition)
+                    self.act(action)
+                    self.server.release()
+                    result = self.outcome()
+                    seen.append(f"{moment}, {action}: {result}")
+                    self.assertIn(result, ("running", "ended"))
+                    if action == "escape" and moment != "before the page's scripts":
+                        # The page had the key: the program took it as its quit.
+                        self.assertEqual(self.browser.eval(START_STATE)[0], "The program has ended.")
+        print(f"\n{self.engine}: " + "; ".join(seen), file=sys.stderr)
+
+    def test_escape_or_a_stop_early_in_a_return_visit(self):
+        # The page kept by its service worker, the processor slowed where the engine can.
+        self.browser.visit(self.server.address)
+        self.assertEqual(self.outcome(), "running")
+        self.until("navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active))")
+        seen = []
+        for action in ("escape", "stop"):
+            for delay in (0, 0.05, 0.1, 0.2, 0.4, 0.8):
+                with self.subTest(action=action, delay=delay):
+                    self.browser.visit(self.server.address, slow=8)
+                    time.sleep(delay)
+                    try:
+                        self.act(action)
+                    except RuntimeError:  # no page yet to stop
+                        pass
+                    if action == "stop" and self.browser.eval(
+                            "document.readyState === 'complete' && typeof kerrowindStart === 'undefined'"):
+                        # Stopped before the navigation came, or before the page's first script
+                        # ran: the browser keeps the page it showed, or shows its own stopped
+                        # page, with nothing of this page's to run.
+                        result = "stopped before the page ran"
+                    else:
+                        result = self.outcome()
+                    seen.append(f"{action} at {delay} s: {result}")
+                    self.assertIn(result, ("running", "ended", "stopped before the page ran"))
+        print(f"\n{self.engine}: " + "; ".join(seen), file=sys.stderr)
+
+    def test_a_module_or_script_that_fails_is_said_and_start_again_then_runs(self):
+        for path, how in (("kerrowind.wasm", "missing"), ("kerrowind.wasm", "truncated"),
+                          ("kerrowind.wasm", "gone"), ("kerrowind.js", "missing"), ("kerrowind.js", "truncated")):
+            with self.subTest(path=path, how=how):
+                self.server = cdp.StagedServer(WEB_DIR)
+                self.addCleanup(self.server.close)
+                self.server.fail(path, how)
+                self.browser.visit(self.server.address)
+                self.assertEqual(self.outcome(), "ended")
+                line = self.browser.eval(START_STATE)[0]
+                self.assertRegex(line, r"^kerrowind: the program could not be loaded: [^\n]+\.$")
+                print(f"\n{self.engine}, {path} {how}: {line}", file=sys.stderr)
+                self.server.clear()
+                self.browser.eval("window.beforeStartAgain = true")
+                x, y = self.browser.eval("(() => { const r = document.getElementById('again')"
+                                         ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                self.browser.mouse("mousePressed", x, y, 1, 1)
+                self.browser.mouse("mouseReleased", x, y, 0, 1)
+                self.until("!window.beforeStartAgain")
+                self.assertEqual(self.outcome(), "running")
+
+
 # Every picture put into the canvas, with the whole canvas after it: the page's own first picture
 # (drawImage) and the program's first three (putImageData). Runs before the page's scripts.
 RECORD_PICTURES = """(() => {
