@@ -31,15 +31,18 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
     const bar = document.getElementById('title');
     if (bar && bar.textContent !== text) bar.textContent = text;
     const queue = input.queue, listeners = input.listeners;
-    // The browser asks for a picture at each of its paints.
-    const display = {asks: true};
+    // The browser asks for a picture at each of its paints. `interval`: the display's, the
+    // shortest seen between two of the browser's frames (a 60 Hz display's until one shorter is
+    // seen); `askedAt`, `lastFrame`: when the frame awaited was asked for, when the last came.
+    const display = {asks: true, askedAt: 0, lastFrame: 0, interval: 1000 / 60};
     const channel = new MessageChannel();
-    // For whoever measures the page: passes, pictures, rests while hidden, and when the program's window got its
+    // For whoever measures the page: passes, pictures, rests while hidden, turns given back by a
+    // timer (see kerrowind_web_yield), and when the program's window got its
     // first fill and its first picture, and the browser frames that first showed each, and its
     // second picture (milliseconds since navigation); and how much input the page had queued
     // before it.
     const k = Module.kerrowind = {canvas, context, queue, listeners, display, channel, resume: null, pumps: 0, puts: 0,
-                        rests: 0,
+                        rests: 0, timerTurns: 0,
                         timeline: {filled: 0, firstPut: 0, filledShown: 0, firstPutShown: 0, running: 0},
                         queuedBeforeStart: queue.length, pending: [],
                         wasmBytes: () => HEAPU8.length};
@@ -61,12 +64,21 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
             ++k.puts;
         }
     };
-    // Paused (the page is about to load a new build), the program stays where it is.
-    channel.port1.onmessage = () => {
-        if (Module.kerrowind.paused) return;
-        const r = Module.kerrowind.resume;
-        Module.kerrowind.resume = null;
+    // The program's turn comes back. Paused (the page is about to load a new build), the
+    // program stays where it is.
+    k.resumeProgram = () => {
+        if (k.paused) return;
+        const r = k.resume;
+        k.resume = null;
         r();
+    };
+    channel.port1.onmessage = k.resumeProgram;
+    // A frame of the browser's has come: the picture asked for goes in.
+    k.frame = (time) => {
+        if (display.lastFrame) display.interval = Math.min(display.interval, time - display.lastFrame);
+        display.lastFrame = time;
+        k.draw();
+        display.asks = true;
     };
     return 1;
 });
@@ -96,7 +108,10 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
     if (k.pending.length === 8) k.pending.pop();
     k.pending.push({pixels, width, height, x, y, shownWidth: shown_width, shownHeight: shown_height});
     // The display asking means no frame callback is awaited yet.
-    if (display.asks) requestAnimationFrame(() => { k.draw(); display.asks = true; });
+    if (display.asks) {
+        requestAnimationFrame(k.frame);
+        display.askedAt = performance.now();
+    }
     display.asks = false;
     if (!k.puts) k.draw();
 });
@@ -129,11 +144,23 @@ EM_ASYNC_JS(void, kerrowind_web_wait_until_shown, (), {
 });
 
 // Lets the browser run: its tasks, its paint, the input listeners. A message to itself comes
-// back after them, far sooner than a timer would.
+// back after them, far sooner than a timer would. But a browser may put its paint off for as
+// long as such messages keep coming (Firefox then painted 13 times a second): once the frame
+// awaited is a display interval late, the turn comes back by a timer instead, after which every
+// browser here paints. Where frames come on time, every turn is a message.
 EM_ASYNC_JS(void, kerrowind_web_yield, (), {
     const k = Module.kerrowind;
+    const display = k.display;
     ++k.pumps;  // how many passes ran, for whoever measures the page
-    await new Promise((resolve) => { k.resume = resolve; k.channel.port2.postMessage(0); });
+    await new Promise((resolve) => {
+        k.resume = resolve;
+        if (!display.asks && performance.now() - display.askedAt > display.interval) {
+            ++k.timerTurns;  // for whoever measures the page
+            setTimeout(k.resumeProgram, 0);
+        } else {
+            k.channel.port2.postMessage(0);
+        }
+    });
 });
 
 // The next queued input entry into `entry` (5 ints: a touch's id last, 0 for the rest), its

@@ -391,11 +391,12 @@ class WebViewerTest(PageTest):
         self.browser.eval("""(() => {
           const k = Module.kerrowind;
           window.passStarts = []; window.passEnds = []; window.given = [];
-          const port = k.channel.port2, post = port.postMessage.bind(port);
-          port.postMessage = (m) => { window.passEnds.push([k.pumps, performance.now()]); post(m); };
+          // The program waits for its turn (its pass has ended) from when it sets `resume`,
+          // and has it back (the next pass starts) when `resume` is cleared.
           let resume = k.resume;
           Object.defineProperty(k, 'resume', {get: () => resume, set: (r) => {
-            if (!r) window.passStarts.push([k.pumps + 1, performance.now()]);
+            if (r) window.passEnds.push([k.pumps, performance.now()]);
+            else window.passStarts.push([k.pumps + 1, performance.now()]);
             resume = r; }});
           let pending = k.pending;
           const watch = (list) => { const push = list.push.bind(list);
@@ -459,6 +460,44 @@ PHONE = (390, 844, 3, True)
 TABLET = (820, 1180, 2, True)
 DESKTOP = (1280, 800, 1, False)
 COMMANDS = ["+", "-", "/", "*", "Space", ".", "Esc"]
+
+
+# Over 3 s: the browser's paints a second (its frame callbacks), and the program's passes and
+# pictures a second.
+RATES = """new Promise((done) => {
+  const k = Module.kerrowind, pumps = k.pumps, puts = k.puts, start = performance.now();
+  let paints = 0;
+  const count = () => {
+    ++paints;
+    const seconds = (performance.now() - start) / 1000;
+    if (seconds < 3) requestAnimationFrame(count);
+    else done([paints / seconds, (k.pumps - pumps) / seconds, (k.puts - puts) / seconds]);
+  };
+  requestAnimationFrame(count);
+})"""
+
+
+@also_in("firefox", "webkit")
+class PaintRateTest(PageTest):
+    # How near the running page's paints must come to the idle page's. WebKitGTK paints here in
+    # software, on threads of its own that need more of a two-core machine than the program's
+    # counted loop leaves (its web process took 150 % of a core, about 37 paints a second, with
+    # or without the program's pictures waiting for frames): there the test asks only that
+    # the program does not starve the paint (Firefox's was a fifth of its idle rate).
+    share = {"chromium": 0.9, "firefox": 0.9, "webkit": 0.5}
+
+    def test_the_browser_paints_at_its_idle_rate_while_the_program_runs_each_paint_a_picture(self):
+        self.start()
+        paints, passes, pictures = self.browser.eval(RATES)
+        self.key("Escape")
+        self.assert_ended()
+        idle = self.browser.eval(RATES)[0]
+        print(f"\n{self.engine}: running {paints:.1f} paints/s, {pictures:.1f} pictures/s, {passes:.0f} passes/s; "
+              f"ended {idle:.1f} paints/s", file=sys.stderr)
+        self.assertGreaterEqual(paints, self.share[self.engine] * idle)
+        # One picture a paint (at the starting pace every pass has a new frame).
+        self.assertGreaterEqual(pictures, 0.9 * paints)
+        self.assertLessEqual(pictures, paints + 1)
 
 
 class WebDeviceTest(PageTest):
