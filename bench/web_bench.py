@@ -209,14 +209,18 @@ PHONE_TIMES = """(() => {
   if (window.bareDrawn) return [window.bareDrawn, 0];
   const t = typeof Module === 'object' && Module.kerrowind ? Module.kerrowind.timeline : {};
   const first = [window.kerrowindFirstPicture, t.firstPut].filter((x) => x > 0);
-  return [first.length ? Math.min(...first) : 0, t.running || 0];
+  // The last byte of what the start needs: the page, the program's script and its module.
+  const ends = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource')
+    .filter((e) => /kerrowind\.(js|wasm)$/.test(e.name))).map((e) => e.responseEnd);
+  return [first.length ? Math.min(...first) : 0, t.running || 0, ends.length === 3 ? Math.max(...ends) : 0];
 })()"""
 
 
 def phone_visit(browser, url, private=True, until_running=True):
     """One visit to `url` over the phone's network with its CPU, in a browser that has never seen
     the page (`private`) or in the current one (a return visit): milliseconds to the first picture
-    and to the animation running (None for what did not come within 60 s)."""
+    and to the animation running, and the last byte the start needed (None for what did not come
+    within 60 s)."""
     if private:
         browser.new_page(private=True)
     browser.call("Page.bringToFront")
@@ -225,7 +229,7 @@ def phone_visit(browser, url, private=True, until_running=True):
                  downloadThroughput=PHONE_DOWN_BITS / 8, uploadThroughput=PHONE_UP_BITS / 8)
     browser.call("Emulation.setCPUThrottlingRate", rate=4)
     browser.call("Page.navigate", url=url)
-    first = running = None
+    first = running = last_byte = None
     deadline = time.time() + 60
     while time.time() < deadline and (first is None or (until_running and running is None)):
         time.sleep(0.2)
@@ -237,15 +241,17 @@ def phone_visit(browser, url, private=True, until_running=True):
             first = now[0]
         if now and now[1]:
             running = now[1]
+            last_byte = now[2] or None
     browser.call("Emulation.setCPUThrottlingRate", rate=1)
-    return first, running
+    return first, running, last_byte
 
 
 def phone_first_visits(web_dir, runs):
     """First visits over a phone's network, the page and the bare page alternated, each in a
     browser context of its own; then return visits to the page (its service worker serving it).
     Medians of the first picture, the animation running, the bare page's picture and the return
-    visit's picture, and the bytes the start needs compressed (page, script, module)."""
+    visit's picture, the bytes the start needs compressed (page, script, module), and the time from
+    their last byte to the animation running."""
     root = tempfile.mkdtemp(prefix="kerrowind-web-phone-")
     os.symlink(os.path.abspath(web_dir), os.path.join(root, "page"))
     os.mkdir(os.path.join(root, "bare"))
@@ -256,21 +262,23 @@ def phone_first_visits(web_dir, runs):
     server = web_server.Server(root)
     browser = cdp.Browser(root)
     base = f"http://127.0.0.1:{server.port}"
-    first, running, bare, again = [], [], [], []
+    first, running, bare, again, after = [], [], [], [], []
     try:
         for _ in range(runs):
-            shown, ran = phone_visit(browser, f"{base}/page/")
+            shown, ran, last_byte = phone_visit(browser, f"{base}/page/")
             if shown is not None:
                 first.append(shown)
             if ran is not None:
                 running.append(ran)
+                if last_byte is not None:
+                    after.append(ran - last_byte)
             # The same context again, once its service worker keeps the page: a return visit.
             if browser.eval("navigator.serviceWorker.ready.then(() => caches.keys()).then((k) => k.length)"):
                 time.sleep(0.5)
-                shown, _ = phone_visit(browser, f"{base}/page/", private=False, until_running=False)
+                shown, _, _ = phone_visit(browser, f"{base}/page/", private=False, until_running=False)
                 if shown is not None:
                     again.append(shown)
-            shown, _ = phone_visit(browser, f"{base}/bare/", until_running=False)
+            shown, _, _ = phone_visit(browser, f"{base}/bare/", until_running=False)
             if shown is not None:
                 bare.append(shown)
     finally:
@@ -278,7 +286,7 @@ def phone_first_visits(web_dir, runs):
         server.close()
         shutil.rmtree(root)
     needed = sum(os.path.getsize(os.path.join(web_dir, f + ".gz")) for f in ("index.html", "kerrowind.js", "kerrowind.wasm"))
-    return first, running, bare, again, needed
+    return first, running, bare, again, needed, after
 
 
 def native_passes(micro_bench):
@@ -421,7 +429,7 @@ def main():
 
 
 def phone_table(web_dir, runs):
-    first, running, bare, again, needed = phone_first_visits(web_dir, runs)
+    first, running, bare, again, needed, after = phone_first_visits(web_dir, runs)
     byte_floor = needed * 8 / PHONE_DOWN_BITS * 1000 + 3 * PHONE_LATENCY_MS
     bare_floor = statistics.median(bare) if bare else None
     verdict = lambda ok: "met" if ok else "MISSED"  # noqa: E731
@@ -441,6 +449,7 @@ def phone_table(web_dir, runs):
           f"{PHONE_DOWN_BITS / 1e6:.1f} Mbit/s, plus 3 round trips | {byte_floor:.0f} ms | - |")
     print(f"| the animation running (the program's second picture) | {cell(running, 'ms')} | "
           f"{against(running, byte_floor, 'the byte floor')} |")
+    print(f"| from the last byte of the page, script and module to the animation running | {cell(after, 'ms')} | - |")
     print(f"| a return visit's first picture (its service worker serving the page) | {cell(again, 'ms')} | "
           f"{against(again, bare_floor, 'the bare page')} |")
 
