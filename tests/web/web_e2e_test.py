@@ -822,11 +822,15 @@ class StartTest(PageTest):
 
     def test_escape_or_a_stop_at_each_moment_of_a_first_visit(self):
         with open(os.path.join(WEB_DIR, "index.html"), "rb") as f:
-            first_script = f.read().index(b"<script")
+            page = f.read()
+        first_script = page.index(b"<script")
+        # After the picture, before the status line, the Start again button and the last script.
+        partway = page.index(b'<div id="commands"')
         half_module = os.path.getsize(os.path.join(WEB_DIR, "kerrowind.wasm")) // 2
         # (A stop before the page's first script leaves nothing of the page's to run: the
         # browser's own stopped page, which the page cannot change.)
         moments = [("before the page's scripts", ("index.html", first_script), None, ("escape",)),
+                   ("the page read partway", ("index.html", partway), None, ("escape", "stop")),
                    ("the program's script on its way", ("kerrowind.js", 0), None, ("escape", "stop")),
                    ("the module on its way, half come", ("kerrowind.wasm", half_module), None, ("escape", "stop")),
                    ("frames loading", None, "typeof Module === 'object' && !!Module.kerrowind", ("escape", "stop")),
