@@ -571,7 +571,8 @@ class StagedServer:
     cached, no service worker until the page registers one), uncompressed, where a test sets how
     each file comes: `hold(path, at)` sends its first `at` bytes and then waits for `release()`;
     `fail(path, how)` answers 404 ("missing"), sends the first half as the whole file
-    ("truncated"), or closes the connection unanswered ("gone"); `clear()` serves all as it is."""
+    ("truncated"), closes the connection unanswered ("gone"), or keeps it open unanswered
+    ("silent", until `clear()`); `clear()` serves all as it is."""
 
     TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
              ".png": "image/png", ".webmanifest": "application/manifest+json"}
@@ -581,6 +582,7 @@ class StagedServer:
         self.held = threading.Event()  # a held file's first bytes have gone out
         self.go = threading.Event()
         self.go.set()
+        self.speak = threading.Event()
         staged = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -594,7 +596,9 @@ class StagedServer:
                 with open(path, "rb") as f:
                     body = f.read()
                 rule = staged.rules.get(name)
-                if rule == "gone":
+                if rule == "silent":
+                    staged.speak.wait(120)
+                if rule in ("gone", "silent"):
                     self.close_connection = True
                     return
                 if rule == "missing":
@@ -649,9 +653,11 @@ class StagedServer:
     def clear(self):
         self.rules = {}
         self.go.set()
+        self.speak.set()
 
     def close(self):
         self.go.set()
+        self.speak.set()
         self.server.shutdown()
         self.server.server_close()
 

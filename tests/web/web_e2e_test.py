@@ -870,8 +870,11 @@ class StartTest(PageTest):
         self.assertEqual(self.outcome(), "running")
         self.until("navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active))")
         seen = []
-        for action in ("escape", "stop"):
-            for delay in (0, 0.05, 0.1, 0.2, 0.4, 0.8):
+        # (A stop at once, four times: in Firefox it sometimes leaves the program's requests
+        # unanswered for good.)
+        for action, delays in (("escape", (0, 0.05, 0.1, 0.2, 0.4, 0.8)),
+                               ("stop", (0, 0, 0, 0, 0.05, 0.1, 0.2, 0.4, 0.8))):
+            for delay in delays:
                 with self.subTest(action=action, delay=delay):
                     self.browser.visit(self.server.address, slow=8)
                     time.sleep(delay)
@@ -893,7 +896,8 @@ class StartTest(PageTest):
 
     def test_a_module_or_script_that_fails_is_said_and_start_again_then_runs(self):
         for path, how in (("kerrowind.wasm", "missing"), ("kerrowind.wasm", "truncated"),
-                          ("kerrowind.wasm", "gone"), ("kerrowind.js", "missing"), ("kerrowind.js", "truncated")):
+                          ("kerrowind.wasm", "gone"), ("kerrowind.wasm", "silent"), ("kerrowind.js", "missing"),
+                          ("kerrowind.js", "truncated"), ("kerrowind.js", "silent")):
             with self.subTest(path=path, how=how):
                 self.server = cdp.StagedServer(WEB_DIR)
                 self.addCleanup(self.server.close)
