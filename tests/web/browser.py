@@ -216,9 +216,6 @@ class Browser(_SocketProtocol):
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
         _wait_for_page(self)
 
-    # The processor can be slowed in this engine (how many times), for a page's start.
-    slows = True
-
     def visit(self, address, slow=1):
         """Asks for `address` in a fresh tab, the processor slowed `slow` times, and goes on at
         once, however far it has come."""
@@ -490,8 +487,6 @@ class Firefox(_SocketProtocol, _WebDriverInput):
     def release_actions(self):
         self.call("input.releaseActions", context=self.context)
 
-    slows = False
-
     def visit(self, address, slow=1):
         """Asks for `address` and goes on at once, however far it has come (`slow` is for an
         engine that can slow the processor)."""
@@ -519,65 +514,19 @@ class Firefox(_SocketProtocol, _WebDriverInput):
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class _HoldingProxy:
-    """A first visit for a driver that can neither hold a request nor run a script before the
-    page's own: a server of its own port (an origin the browser has never seen, so nothing is
-    cached and no service worker answers) in front of the build's, which puts `preload` first in
-    the page's head and holds the program's script until `release()`."""
-
-    def __init__(self, upstream, preload=None):
-        held = self.held = threading.Event()
-        self.go = threading.Event()
-        go = self.go
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):  # noqa: N802 (the standard library's name)
-                if self.path.split("?")[0].endswith("/kerrowind.js"):
-                    held.set()
-                    go.wait(60)
-                try:
-                    with urllib.request.urlopen(f"http://127.0.0.1:{upstream}{self.path}", timeout=30) as answer:
-                        body, kind, status = answer.read(), answer.headers.get("Content-Type"), answer.status
-                except urllib.error.HTTPError as e:
-                    body, kind, status = e.read(), e.headers.get("Content-Type"), e.code
-                if preload and kind and kind.startswith("text/html"):
-                    body = body.replace(b"<head>", b"<head><script>" + preload.encode() + b"</script>", 1)
-                self.send_response(status)
-                self.send_header("Content-Type", kind or "application/octet-stream")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.port = self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def release(self):
-        self.go.set()
-
-    def close(self):
-        self.go.set()
-        self.server.shutdown()
-        self.server.server_close()
-
-
 class StagedServer:
     """The build served from a port of its own (an origin the browser has never seen: nothing
     cached, no service worker until the page registers one), uncompressed, where a test sets how
     each file comes: `hold(path, at)` sends its first `at` bytes and then waits for `release()`;
     `fail(path, how)` answers 404 ("missing"), sends the first half as the whole file
     ("truncated"), closes the connection unanswered ("gone"), or keeps it open unanswered
-    ("silent", until `clear()`); `clear()` serves all as it is."""
+    ("silent", until `clear()`); `clear()` serves all as it is. `preload`, a script, is put first
+    in the page's head."""
 
     TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
              ".png": "image/png", ".webmanifest": "application/manifest+json"}
 
-    def __init__(self, web_dir):
+    def __init__(self, web_dir, preload=None):
         self.rules = {}
         self.held = threading.Event()  # a held file's first bytes have gone out
         self.go = threading.Event()
@@ -605,6 +554,8 @@ class StagedServer:
                     return self.answer(404, b"not here")
                 if rule == "truncated":
                     body = body[:len(body) // 2]
+                if preload and name.endswith(".html"):
+                    body = body.replace(b"<head>", b"<head><script>" + preload.encode() + b"</script>", 1)
                 at = rule if isinstance(rule, int) else None
                 self.answer(200, body, os.path.splitext(name)[1], at)
 
@@ -670,6 +621,7 @@ class WebKit(_WebDriverInput):
     MINIBROWSER = next(iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")), "MiniBrowser")
 
     def __init__(self, web_dir):
+        self.web_dir = web_dir
         self.port, self.server = _serve(web_dir)
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x1100x24", "-nolisten", "tcp"],
@@ -748,8 +700,6 @@ class WebKit(_WebDriverInput):
     def release_actions(self):
         self.request("DELETE", f"/session/{self.session}/actions")
 
-    slows = False
-
     def visit(self, address, slow=1):
         """Asks for `address` and goes on at once, however far it has come (`slow` is for an
         engine that can slow the processor)."""
@@ -765,25 +715,26 @@ class WebKit(_WebDriverInput):
         self.request("POST", f"/session/{self.session}/window/rect", {"x": 0, "y": 0, "width": 1280, "height": 1024})
 
     def first_visit(self, preload=None):
-        """As Browser.first_visit, through a _HoldingProxy: a new origin, the preload script put
-        first in the page, the program's script held by the proxy."""
-        self.close_proxy()
-        self.proxy = _HoldingProxy(self.port, preload)
+        """As Browser.first_visit, through a StagedServer: a new origin, the preload script put
+        first in the page, the program's script held by the server."""
+        self.close_staged()
+        self.staged = StagedServer(self.web_dir, preload)
+        self.staged.hold("kerrowind.js", 0)
         self.leave_page()
-        address = f"http://127.0.0.1:{self.proxy.port}/"
+        address = f"http://127.0.0.1:{self.staged.port}/"
         self.request("POST", f"/session/{self.session}/url", {"url": address})
-        if not self.proxy.held.wait(20):
+        if not self.staged.held.wait(20):
             raise RuntimeError("the page did not ask for the program's script")
         _wait_for_page(self, address, program=False)
-        return self.proxy.release
+        return self.staged.release
 
-    def close_proxy(self):
+    def close_staged(self):
         if getattr(self, "proxy", None):
-            self.proxy.close()
-            self.proxy = None
+            self.staged.close()
+            self.staged = None
 
     def close(self):
-        self.close_proxy()
+        self.close_staged()
         try:
             self.request("DELETE", f"/session/{self.session}")
         except Exception:  # noqa: BLE001 (it may have gone)
