@@ -12,12 +12,15 @@ BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 11
 BUILD_TYPE ?= RelWithDebInfo
 WINDOWS_DIR ?= build-windows
+ARM64_DIR ?= build-arm64
 WEB_DIR ?= build-web
 # libjpeg-turbo built for WebAssembly, kept between runs outside the clone.
 WEB_CACHE ?= $(HOME)/.cache/kerrowind-web
 WEB_PORT ?= 8080
 # libjpeg-turbo and GoogleTest built for Windows, kept between runs outside the clone.
 WINDOWS_CACHE ?= $(HOME)/.cache/kerrowind-windows
+# The arm64 cross compiler, and the emulator and C++ library that run what it makes here.
+ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user-static libstdc++6:arm64
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
@@ -28,7 +31,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: arm64 test-arm64 release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -106,6 +109,21 @@ test-windows: windows test-deps build
 		ctest --test-dir $(WINDOWS_DIR) --output-on-failure
 	$(WINE_ENV) KERROWIND_E2E_VIEWER="wine $(CURDIR)/$(WINDOWS_DIR)/kerrowind.exe" \
 		KERROWIND_E2E_WINDOW_MANAGER=openbox $(BUILD_DIR)/tests/kerrowind_e2e
+
+# kerrowind for 64-bit ARM Linux in $(ARM64_DIR)/: the same build, cross-compiled with Debian's
+# aarch64-linux-gnu toolchain against the arm64 packages of its libraries (the architecture
+# added to dpkg's when missing); what it makes runs here under qemu's user-mode emulator.
+arm64:
+	@sh scripts/install-deps.sh --arch arm64 $(ARM64_PACKAGES)
+	cmake -S . -B $(ARM64_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKERROWIND_WERROR=$(WERROR) \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+	cmake --build $(ARM64_DIR)
+
+# Every test of the arm64 build, the end-to-end suites against this machine's display servers
+# among them: the tests and the viewer they start run under qemu-aarch64-static (named in each
+# command, so no binfmt registration is needed or made).
+test-arm64: test-deps arm64
+	ctest --test-dir $(ARM64_DIR) --output-on-failure $(ARM64_TESTS)
 
 # The viewer for web browsers in $(WEB_DIR)/: index.html, kerrowind.js and kerrowind.wasm, a static
 # folder any web server can host. Debian's emscripten works offline; its node needs NODE_PATH to
@@ -193,9 +211,9 @@ frames: deps
 # A release of the commit checked out, in dist/: the Debian package, the Windows installer, the
 # web page's folder and the source, named with the version in VERSION, and SHA256SUMS. Refuses a
 # tree with uncommitted changes and a version CHANGELOG.md has no entry for.
-RELEASE_PACKAGES := $(WINDOWS_PACKAGES) nsis emscripten binaryen dpkg-dev fakeroot
+RELEASE_PACKAGES := $(WINDOWS_PACKAGES) $(ARM64_PACKAGES) nsis emscripten binaryen dpkg-dev fakeroot
 release: deps
-	@sh scripts/install-deps.sh $(RELEASE_PACKAGES)
+	@sh scripts/install-deps.sh --arch arm64 $(RELEASE_PACKAGES)
 	sh scripts/release.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
 
 # Makes the release twice, from two clones at different paths, the second a minute later with
@@ -203,11 +221,11 @@ release: deps
 # any difference.
 # Then checks the first one's files as their users meet them (scripts/check-release.sh).
 release-check: test-deps build
-	@sh scripts/install-deps.sh $(RELEASE_PACKAGES) diffoscope-minimal libimage-exiftool-perl p7zip-full openbox \
+	@sh scripts/install-deps.sh --arch arm64 $(RELEASE_PACKAGES) diffoscope-minimal libimage-exiftool-perl p7zip-full openbox \
 		chromium python3-websockets
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1; $(WINE_ENV) wineserver -k 2>/dev/null || true
 	$(WINE_ENV) PATCHES_TOOL="$(CURDIR)/$(BUILD_DIR)/tests/kerrowind_frame_patches" \
 		sh scripts/release-check.sh "$(WINDOWS_CACHE)" "$(WEB_CACHE)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release dist
+	rm -rf $(BUILD_DIR) $(ARM64_DIR) $(SANITIZE_DIR) $(TOOLS_DIR) $(FUZZ_DIR) $(BENCH_DIR) build-release dist

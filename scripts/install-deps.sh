@@ -2,25 +2,38 @@
 # Installs the Debian packages that building and running kerrowind need, and any further
 # packages named as arguments (the Makefile names those of the tests, the package and the
 # benchmark). Does nothing when every package is already there; uses sudo when not root.
+# Usage: install-deps.sh [--arch ARCH] [PACKAGE ...]
+# With --arch (arm64), the libraries the build links are those of that architecture, for a
+# cross build: the architecture is added to dpkg's when it is not there yet.
 set -eu
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+arch=""
+if [ "${1:-}" = --arch ]; then
+    arch=":$2"
+    shift 2
+    if ! dpkg --print-foreign-architectures | grep -qx "${arch#:}" &&
+       [ "$(dpkg --print-architecture)" != "${arch#:}" ]; then
+        echo "Adding the ${arch#:} architecture to dpkg's"
+        $sudo dpkg --add-architecture "${arch#:}"
+    fi
+fi
 
 # The build configures its tests too, so GoogleTest and the X headers are part of it. The
 # Wayland layer draws its own title bar (fontconfig, FreeType) where the compositor does not;
 # its protocol code is made from wayland-protocols' XML.
-packages="cmake ninja-build g++ pkg-config make
-libturbojpeg0-dev libjpeg62-turbo-dev
+tools="cmake ninja-build g++ pkg-config make libwayland-bin wayland-protocols"
+libraries="libturbojpeg0-dev libjpeg62-turbo-dev
 libgtest-dev libx11-dev libxext-dev libxrandr-dev libxi-dev libxtst-dev
-libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libfontconfig-dev libfreetype-dev"
+libwayland-dev libxkbcommon-dev libfontconfig-dev libfreetype-dev"
 
 missing=""
-for p in $packages "$@"; do
+for p in $tools $(for l in $libraries; do printf '%s%s ' "$l" "$arch"; done) "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing="$missing $p"
     fi
 done
 [ -z "$missing" ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 echo "Installing:$missing"
 $sudo apt-get update -qq
 # shellcheck disable=SC2086

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Makes a release of the commit checked out, into dist/: the Debian package, the Windows
-# installer, the web page's folder and the source, each named with the version in VERSION, and
-# SHA256SUMS over them. The same commit gives the same bytes on any machine: every date is the
+# Makes a release of the commit checked out, into dist/: the Debian packages for amd64 and arm64,
+# the Windows installer, the web page's folder and the source, each named with the version in
+# VERSION, and SHA256SUMS over them. The same commit gives the same bytes on any machine: every date is the
 # last commit's (SOURCE_DATE_EPOCH), archives hold their members sorted with fixed owners,
 # modes and times, and nothing records where or when it was built.
 # Usage: release.sh WINDOWS_CACHE WEB_CACHE   (from the top of the checkout; `make release`)
@@ -38,15 +38,22 @@ tar_gz() {  # tar_gz ARCHIVE FOLDER_TO_PACK TOP_FOLDER_NAME
         --transform "s|^\\.|$3|" -C "$2" -cf - . | gzip -9 -n >"$1"
 }
 
-echo "release: the Debian package"
-cmake -S . -B "$work/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/linux"
-(cd "$work/linux" && cpack -G DEB >/dev/null)
-# dpkg-deb packs again what CPack made: its files sorted, owned by root, no newer than the
-# commit, and the package's own members dated by it.
-dpkg-deb -R "$work/linux"/kerrowind_*.deb "$work/deb"
-normalise "$work/deb"
-dpkg-deb --root-owner-group -Zxz --build "$work/deb" "$dist/kerrowind_${version}_amd64.deb" >/dev/null
+# The Debian package for this machine's amd64 and, cross-compiled, for arm64.
+debian_package() {  # debian_package ARCH [CMAKE_ARGUMENT ...]
+    arch=$1
+    shift
+    echo "release: the Debian package for $arch"
+    cmake -S . -B "$work/linux-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_TESTS=OFF "$@" >/dev/null
+    cmake --build "$work/linux-$arch"
+    (cd "$work/linux-$arch" && cpack -G DEB >/dev/null)
+    # dpkg-deb packs again what CPack made: its files sorted, owned by root, no newer than the
+    # commit, and the package's own members dated by it.
+    dpkg-deb -R "$work/linux-$arch"/kerrowind_*.deb "$work/deb-$arch"
+    normalise "$work/deb-$arch"
+    dpkg-deb --root-owner-group -Zxz --build "$work/deb-$arch" "$dist/kerrowind_${version}_$arch.deb" >/dev/null
+}
+debian_package amd64
+debian_package arm64 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
 
 echo "release: the Windows installer"
 sh scripts/windows-deps.sh "$windows_cache" "$top/cmake/mingw-w64-x86_64.cmake" >/dev/null

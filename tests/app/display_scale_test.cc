@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "frames/frame_store.h"
+
 namespace kerrowind {
 namespace {
 
@@ -245,6 +247,50 @@ TEST(DisplayScaleTest, DrawingInBandsGivesTheWholeDrawing) {
                         banded.begin() + static_cast<std::ptrdiff_t>(row) * w);
         }
         EXPECT_EQ(banded, whole);
+    }
+}
+
+/// FNV-1a over `count` words.
+std::uint64_t Digest(const std::uint32_t* words, std::size_t count, std::uint64_t digest = 0xcbf29ce484222325) {
+    for (std::size_t i = 0; i < count; ++i) {
+        for (int shift = 0; shift < 32; shift += 8) digest = (digest ^ ((words[i] >> shift) & 0xFF)) * 0x100000001b3;
+    }
+    return digest;
+}
+
+TEST(DisplayScaleTest, TheFramesAreTheSamePixelsOnEveryMachineAtEveryScale) {
+    // What the decoder makes of the 24 frames and what each scale draws of them, whichever
+    // path the machine takes (AVX2, SSE2 or none: arm64 takes the plain loops), into rows
+    // aligned for the wide stores and rows that are not. The digests were taken on amd64; an
+    // arm64 build that draws a single pixel differently fails here.
+    FrameSet frames;
+    std::string err;
+    ASSERT_TRUE(DecodeFrames(EmbeddedFrameRecords(), &frames, &err)) << err;
+    std::uint64_t decoded = 0xcbf29ce484222325;
+    for (const Picture& p : frames.pictures()) decoded = Digest(p.pixels.data(), p.pixels.size(), decoded);
+    EXPECT_EQ(decoded, 0xa8cbf0d38da89d38ull) << std::hex << "0x" << decoded;
+
+    const std::pair<double, std::uint64_t> cases[] = {
+        {1, 0xa71241b3fc0ba6f8}, {1.25, 0x84a7ae1f0611dafb}, {1.5, 0xe50f7596f4594766}, {1.75, 0xa37d68e1df95ebfb},
+        {2, 0xac2d707d7f899415}, {2.5, 0x72e25a1acc368e76}, {3, 0xb79bf5bd69d28484},
+    };
+    for (const auto& [scale, expected] : cases) {
+        const PictureScaler scaler(scale);
+        const int w = scaler.width(), h = scaler.height();
+        for (const int misalign : {0, 1}) {
+            // Rows a multiple of four words apart, from a 16-byte boundary; or one word on and odd.
+            const int stride = (w + 3) / 4 * 4 + misalign * 3;
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(stride) * h + 4);
+            std::uint32_t* first = out.data() + misalign;
+            while (!misalign && reinterpret_cast<std::uintptr_t>(first) % 16 != 0) ++first;
+            std::uint64_t digest = 0xcbf29ce484222325;
+            for (const Picture& p : frames.pictures()) {
+                scaler.Draw(p, first, stride);
+                for (int y = 0; y < h; ++y) digest = Digest(first + static_cast<std::ptrdiff_t>(y) * stride, w, digest);
+            }
+            EXPECT_EQ(digest, expected) << "scale " << scale << (misalign ? ", rows out of line: " : ": ")
+                                        << std::hex << "0x" << digest;
+        }
     }
 }
 

@@ -42,7 +42,9 @@ class KWinScaleTest : public ::testing::TestWithParam<double> {
         std::vector<std::string> environment = kwin_.ClientEnvironment();
         environment.push_back("WAYLAND_DEBUG=client");
         environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
-        ASSERT_TRUE(viewer_.Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", KERROWIND_EXECUTABLE, log_}, "", environment));
+        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log_};
+        for (const std::string& word : e2e::Program(KERROWIND_EXECUTABLE)) argv.push_back(word);
+        ASSERT_TRUE(viewer_.Start(argv, "", environment));
         for (int i = 0; i < 300 && !origin_; ++i) {
             origin_ = kwin_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);
@@ -182,7 +184,7 @@ class KWinTouchTest : public ::testing::TestWithParam<TouchCase> {
         std::vector<std::string> environment = kwin_.ClientEnvironment();
         environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
         if (GetParam().through_x) environment = kwin_.XClientEnvironment();
-        ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, "", environment));
+        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
         std::optional<Point> origin;
         for (int i = 0; i < 300 && !origin; ++i) {
             origin = kwin_.FindViewerWindow();
@@ -320,7 +322,7 @@ TEST(KWinUnseenTest, MinimisedItRestsAndRestoredItRunsOn) {
     std::vector<std::string> environment = kwin.ClientEnvironment();
     environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
     e2e::Process viewer;
-    ASSERT_TRUE(viewer.Start({KERROWIND_EXECUTABLE}, "", environment));
+    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
     std::optional<Point> origin;
     for (int i = 0; i < 300 && !(origin = kwin.FindViewerWindow()); ++i) e2e::SleepMs(50);
     ASSERT_TRUE(origin) << "no window with the picture area's border appeared on KWin";

@@ -68,7 +68,7 @@ class KWinSession {
 /// KWin's logical pixels across its output.
 class KWinTouch {
   public:
-    bool Start(const KWinSession& kwin, const std::string& tool) { return tool_.Start({tool}, kwin.ClientEnvironment()); }
+    bool Start(const KWinSession& kwin, const std::string& tool) { return tool_.Start(Program(tool), kwin.ClientEnvironment()); }
     bool Down(int id, double x, double y) { return tool_.Do("down " + std::to_string(id) + " " + Text(x, y)); }
     bool Move(int id, double x, double y) { return tool_.Do("move " + std::to_string(id) + " " + Text(x, y)); }
     bool Up(int id) { return tool_.Do("up " + std::to_string(id)); }

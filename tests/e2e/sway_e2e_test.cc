@@ -22,7 +22,7 @@ class SwayViewerTest : public ::testing::Test {
         const std::string executable(KERROWIND_EXECUTABLE);
         sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
         virtual_pointer_ = sway_.Copy(KERROWIND_VIRTUAL_POINTER);
-        ASSERT_TRUE(viewer_.Start(sway_.AsUser({viewer}), "", sway_.ClientEnvironment()));
+        ASSERT_TRUE(viewer_.Start(sway_.AsUser(e2e::Program(viewer)), "", sway_.ClientEnvironment()));
         ASSERT_TRUE(sway_.WaitForWindow("kerrowind")) << "the viewer's window did not appear on sway";
     }
 
@@ -33,10 +33,12 @@ class SwayViewerTest : public ::testing::Test {
     /// Plugs in a pointer, moves it to the middle of the output (over the picture), clicks
     /// `clicks` times quickly, and unplugs it.
     bool Click(int clicks) {
-        return sway_.Run({virtual_pointer_, std::to_string(e2e::SwaySession::kOutputWidth / 2),
-                          std::to_string(e2e::SwaySession::kOutputHeight / 2),
-                          std::to_string(e2e::SwaySession::kOutputWidth),
-                          std::to_string(e2e::SwaySession::kOutputHeight), std::to_string(clicks)});
+        std::vector<std::string> argv = e2e::Program(virtual_pointer_);
+        for (int value : {e2e::SwaySession::kOutputWidth / 2, e2e::SwaySession::kOutputHeight / 2,
+                          e2e::SwaySession::kOutputWidth, e2e::SwaySession::kOutputHeight, clicks}) {
+            argv.push_back(std::to_string(value));
+        }
+        return sway_.Run(argv);
     }
 
     bool EndsCleanly() { return e2e::EndsCleanly(viewer_); }
@@ -101,7 +103,7 @@ class SwayDenseOutputTest : public ::testing::Test {
             ASSERT_FALSE(display.empty()) << "sway told no X display";
             environment = {"DISPLAY=" + display, "-WAYLAND_DISPLAY", environment.back()};
         }
-        ASSERT_TRUE(viewer_.Start(sway_.AsUser({viewer}), "", environment));
+        ASSERT_TRUE(viewer_.Start(sway_.AsUser(e2e::Program(viewer)), "", environment));
         ASSERT_TRUE(sway_.WaitForWindow("kerrowind")) << "the viewer's window did not appear on sway";
         ASSERT_TRUE(pointer_.Start(sway_, sway_.Copy(KERROWIND_VIRTUAL_POINTER)));
         for (int i = 0; i < 250 && !origin_; ++i) {

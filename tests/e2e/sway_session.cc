@@ -187,9 +187,10 @@ std::string SwaySession::XDisplay() const {
 }
 
 bool SwayPointer::Start(const SwaySession& sway, const std::string& tool) {
-    return tool_.Start(sway.AsUser({tool, "-", std::to_string(SwaySession::kOutputWidth * sway.scale()),
-                                    std::to_string(SwaySession::kOutputHeight * sway.scale())}),
-                       sway.ClientEnvironment());
+    std::vector<std::string> argv = Program(tool);
+    argv.insert(argv.end(), {"-", std::to_string(SwaySession::kOutputWidth * sway.scale()),
+                             std::to_string(SwaySession::kOutputHeight * sway.scale())});
+    return tool_.Start(sway.AsUser(argv), sway.ClientEnvironment());
 }
 
 }  // namespace e2e

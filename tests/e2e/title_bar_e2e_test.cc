@@ -73,7 +73,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         e2e::IgnoreXErrors();
         const std::string& which = GetParam();
         std::string err;
-        std::vector<std::string> argv = {KERROWIND_EXECUTABLE}, environment;
+        std::vector<std::string> argv = e2e::Program(KERROWIND_EXECUTABLE), environment;
         if (which == "weston") {
             ASSERT_TRUE(weston_.Start(&err)) << err;
             ASSERT_TRUE(LeavesTheBarToTheWindow(weston_.x(), weston_.output(), e2e::WestonSession::kOutputWidth,
@@ -112,7 +112,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             compositor_.draws_title_bar = true;
             compositor_.catches_frame_0 = false;
             const std::string executable(KERROWIND_EXECUTABLE);
-            argv = {sway_.Copy(executable)};
+            argv = e2e::Program(sway_.Copy(executable));
             sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
             environment = sway_.ClientEnvironment();
             log_ = TempLog("/tmp");
@@ -124,7 +124,8 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         ASSERT_TRUE(e2e::WaitForStill(compositor_.screenshot)) << "the compositor's output never came to rest";
         // Everything the viewer asks of the compositor, and is told, goes to the log.
         environment.push_back("WAYLAND_DEBUG=client");
-        std::vector<std::string> command = {"sh", "-c", "exec \"$0\" 2>\"$1\"", argv[0], log_};
+        std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log_};
+        command.insert(command.end(), argv.begin(), argv.end());
         if (which == "sway") command = sway_.AsUser(command);
         ASSERT_TRUE(viewer_.Start(command, "", environment));
     }

@@ -672,8 +672,9 @@ namespace {
 /// Runs the viewer through the shell with `environment` and returns its exit status and
 /// everything it wrote.
 std::pair<int, std::string> RunViewer(const std::string& environment) {
-    std::string command = "env -u KERROWIND_WINDOW_LAYER -u WAYLAND_DISPLAY " + environment + " " +
-                          KERROWIND_EXECUTABLE + " 2>&1 </dev/null";
+    std::string command = "env -u KERROWIND_WINDOW_LAYER -u WAYLAND_DISPLAY " + environment;
+    for (const std::string& word : e2e::Program(KERROWIND_EXECUTABLE)) command += " " + word;
+    command += " 2>&1 </dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];

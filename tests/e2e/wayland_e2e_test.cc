@@ -26,7 +26,7 @@ class WaylandViewerTest : public ::testing::Test {
         e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(weston_.Start(&err, output_width_, output_height_, scale_)) << err;
-        ASSERT_TRUE(viewer_.Start({KERROWIND_EXECUTABLE}, "", weston_.ClientEnvironment()));
+        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", weston_.ClientEnvironment()));
         for (int i = 0; i < 300 && !origin_; ++i) {
             origin_ = weston_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);
@@ -287,7 +287,7 @@ TEST(MutterUnseenTest, MinimisedItRestsAndBroughtBackItRunsOn) {
     ASSERT_TRUE(mutter.Start(&err)) << err;
     std::vector<std::string> environment = mutter.ClientEnvironment();
     e2e::Process viewer;
-    ASSERT_TRUE(viewer.Start({KERROWIND_EXECUTABLE}, "", environment));
+    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
     std::optional<Point> origin;
     for (int i = 0; i < 300 && !(origin = mutter.FindViewerWindow()); ++i) e2e::SleepMs(50);
     ASSERT_TRUE(origin) << "no window with the picture area's border appeared on mutter";

@@ -52,21 +52,36 @@ double ProcessCpuMs(pid_t pid) {
     return -1;
 }
 
-std::vector<std::string> ViewerCommand() {
-    std::vector<std::string> argv;
-    const char* command = std::getenv("KERROWIND_E2E_VIEWER");
-    if (!command || !*command) return {KERROWIND_EXECUTABLE};
+namespace {
+
+/// `text` split at its spaces.
+std::vector<std::string> Words(const char* text) {
+    std::vector<std::string> words;
     std::string word;
-    for (const char* c = command;; ++c) {
+    for (const char* c = text;; ++c) {
         if (*c == ' ' || *c == '\0') {
-            if (!word.empty()) argv.push_back(word);
+            if (!word.empty()) words.push_back(word);
             word.clear();
             if (*c == '\0') break;
         } else {
             word += *c;
         }
     }
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> Program(const std::string& program) {
+    std::vector<std::string> argv = Words(KERROWIND_EMULATOR);
+    argv.push_back(program);
     return argv;
+}
+
+std::vector<std::string> ViewerCommand() {
+    const char* command = std::getenv("KERROWIND_E2E_VIEWER");
+    if (!command || !*command) return Program(KERROWIND_EXECUTABLE);
+    return Words(command);
 }
 
 std::string UnderWine() {

@@ -104,9 +104,12 @@ class XServer {
 
 void SleepMs(int ms);
 
+/// The command that runs `program`, one of this build's own: as it is, or through the emulator
+/// that runs what a build for another machine makes (an arm64 build's, under qemu).
+std::vector<std::string> Program(const std::string& program);
+
 /// The command that starts the viewer: KERROWIND_E2E_VIEWER split at its spaces when set (the
-/// Windows build runs as "wine PATH/kerrowind.exe"), else the executable this suite was built
-/// with.
+/// Windows build runs as "wine PATH/kerrowind.exe"), else the viewer this suite was built with.
 std::vector<std::string> ViewerCommand();
 
 /// Why a check cannot be made on the viewer being tested, or empty when it can: the

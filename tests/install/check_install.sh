@@ -3,7 +3,7 @@
 # the desktop entry, the metainfo and the manual page validate, and the Debian package holds
 # exactly the installed files and passes lintian without errors. Given a package as released,
 # checks what it unpacks to the same way, and that its program opens its window (on an Xvfb
-# of the check's own) and quits on Escape.
+# of the check's own), stops and steps, and quits on Escape.
 # Usage: check_install.sh BUILD_DIR
 #        check_install.sh --deb PACKAGE.deb
 set -eu
@@ -37,14 +37,47 @@ if [ -n "$build" ]; then
     diff -u "$work/installed" "$work/packaged" || { echo "the package's files differ from the install"; exit 1; }
 else
     # The program as unpacked finds its Wayland module beside it, as installed; here it opens
-    # its window on X and quits on Escape.
+    # its window on X, stops and steps a frame, and quits on Escape. A package for another
+    # machine's processor (arm64) runs under qemu's user-mode emulator.
+    run=""
+    case "$(dpkg-deb -f "$deb" Architecture)" in
+        "$(dpkg --print-architecture)") ;;
+        arm64) run="qemu-aarch64-static -L /" ;;
+        *) echo "no way to run a $(dpkg-deb -f "$deb" Architecture) package here"; exit 1 ;;
+    esac
     DISPLAY= WAYLAND_DISPLAY= sh "$(dirname "$0")/../../scripts/with-xvfb.sh" sh -c '
-        "$1" & viewer=$!
-        for i in $(seq 1 250); do xdotool search --name "^HovartiVVA KerrowindVersion" >/dev/null 2>&1 && break; sleep 0.04; done
-        xdotool search --name "^HovartiVVA KerrowindVersion" >/dev/null || { echo "the packaged program showed no window"; kill $viewer; exit 1; }
-        sleep 0.5
+        $1 "$2" & viewer=$!
+        title="^HovartiVVA KerrowindVersion"
+        for i in $(seq 1 250); do xdotool search --name "$title" >/dev/null 2>&1 && break; sleep 0.04; done
+        window=$(xdotool search --name "$title" | head -n 1)
+        [ -n "$window" ] || { echo "the packaged program showed no window"; kill $viewer; exit 1; }
+        # The picture once it is the same in two looks a quarter second apart.
+        still() {
+            previous=""
+            for i in $(seq 1 80); do
+                now=$(xwd -silent -id "$window" | md5sum)
+                [ "$now" = "$previous" ] && { echo "$now"; return 0; }
+                previous=$now
+                sleep 0.25
+            done
+            return 1
+        }
+        # Keys act once the frames have loaded and the picture moves (a key while they load
+        # is lost to the start): two changes seen, the background to frame 0 at most one.
+        look=$(xwd -silent -id "$window" | md5sum) changes=0
+        for i in $(seq 1 500); do
+            now=$(xwd -silent -id "$window" | md5sum)
+            [ "$now" != "$look" ] && changes=$((changes + 1)) look=$now
+            [ $changes -ge 2 ] && break
+            sleep 0.04
+        done
+        xdotool key space
+        stopped=$(still) || { echo "the packaged program did not stop on space"; kill $viewer; exit 1; }
+        xdotool key period
+        stepped=$(still) || { echo "the packaged program did not come to rest after a step"; kill $viewer; exit 1; }
+        [ "$stepped" != "$stopped" ] || { echo "the packaged program did not step on ."; kill $viewer; exit 1; }
         xdotool key Escape
-        wait $viewer || { echo "the packaged program did not end with status 0"; exit 1; }' sh "$usr/bin/kerrowind"
+        wait $viewer || { echo "the packaged program did not end with status 0"; exit 1; }' sh "$run" "$usr/bin/kerrowind"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libx11 libxext libxrandr libxi6 libwayland-client libfontconfig1 libfreetype6; do

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     e2e::Process viewer;
-    if (!viewer.Start({KERROWIND_EXECUTABLE}, x.name())) return 1;
+    if (!viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), x.name())) return 1;
     Window window = x.WaitForWindow(kTitle, 15000);
     if (!window) {
         std::fprintf(stderr, "soak: the viewer's window never appeared\n");
