@@ -25,7 +25,7 @@ ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user-static libstdc++6:arm64
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
 TEST_PACKAGES := xvfb xdotool openbox weston mutter dbus-daemon sway kwin-wayland kwin-style-breeze wtype grim xwayland clang libclang-rt-14-dev valgrind \
-	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db
+	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db x11-apps
 # The benchmark's own library and its peers.
 BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
@@ -208,9 +208,10 @@ frames: deps
 	cmake --build $(TOOLS_DIR) --target render_frames
 	$(TOOLS_DIR)/tools/render_frames/render_frames frames docs/contact-sheet.png data/icons
 
-# A release of the commit checked out, in dist/: the Debian package, the Windows installer, the
-# web page's folder and the source, named with the version in VERSION, and SHA256SUMS. Refuses a
-# tree with uncommitted changes and a version CHANGELOG.md has no entry for.
+# A release of the commit checked out, in dist/: the Debian packages for amd64 and arm64, the
+# Windows installer, the web page's folder and the source, named with the version in VERSION,
+# and SHA256SUMS. Refuses a tree with uncommitted changes and a version CHANGELOG.md has no entry
+# for.
 RELEASE_PACKAGES := $(WINDOWS_PACKAGES) $(ARM64_PACKAGES) nsis emscripten binaryen dpkg-dev fakeroot
 release: deps
 	@sh scripts/install-deps.sh --arch arm64 $(RELEASE_PACKAGES)

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Checks a release's files as their users would meet them: the checksums hold; the Debian package
-# passes the install check and its program runs; the Windows installer installs and uninstalls
-# under wine; the page unpacked from its archive plays in Chromium; the source unpacked where
-# there is no git passes `make test`; and each says the version in VERSION.
+# Checks a release's files as their users would meet them: the checksums hold; each Debian package
+# (amd64, arm64) passes the install check, holds programs for its processor, and its program runs
+# (arm64's under qemu); the Windows installer installs and uninstalls under wine; the page
+# unpacked from its archive plays in Chromium; the source unpacked where there is no git passes
+# `make test`; and each says the version in VERSION.
 # Usage: check-release.sh DIST   (from the top of the checkout; WINEPREFIX names wine's prefix)
 set -eu
 dist=$(cd "$1" && pwd)
@@ -14,20 +15,28 @@ fail() { echo "release files: $*" >&2; exit 1; }
 say() { echo "release files: $*"; }
 
 (cd "$dist" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not hold"
-for file in "kerrowind_${version}_amd64.deb" "kerrowind-$version-setup.exe" "kerrowind-$version-web.tar.gz" \
-            "kerrowind-$version.tar.gz"; do
+for file in "kerrowind_${version}_amd64.deb" "kerrowind_${version}_arm64.deb" "kerrowind-$version-setup.exe" \
+            "kerrowind-$version-web.tar.gz" "kerrowind-$version.tar.gz"; do
     [ -f "$dist/$file" ] || fail "no $file"
 done
 
-say "the Debian package"
-deb="$dist/kerrowind_${version}_amd64.deb"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
-sh tests/install/check_install.sh --deb "$deb"
-dpkg-deb -x "$deb" "$work/deb"
-grep -q "<release version=\"$version\" date=\"" "$work/deb/usr/share/metainfo/kerrowind.metainfo.xml" ||
-    fail "the metainfo names no release $version"
-zcat "$work/deb/usr/share/man/man1/kerrowind.1.gz" | head -n 1 | grep -q "\"kerrowind $version\"" ||
-    fail "the manual page's footer names no $version"
+# Each Debian package for its processor, its program run (arm64's under qemu).
+for arch_and_machine in amd64:x86-64 arm64:"ARM aarch64"; do
+    arch=${arch_and_machine%%:*} machine=${arch_and_machine#*:}
+    say "the Debian package for $arch"
+    deb="$dist/kerrowind_${version}_$arch.deb"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the $arch package's version is $(dpkg-deb -f "$deb" Version)"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the $arch package says Architecture: $(dpkg-deb -f "$deb" Architecture)"
+    sh tests/install/check_install.sh --deb "$deb"
+    dpkg-deb -x "$deb" "$work/deb-$arch"
+    for program in "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/kerrowind/*.so; do
+        file -b "$program" | grep -q "ELF 64-bit LSB .*, $machine," || fail "$program in the $arch package is $(file -b "$program")"
+    done
+    grep -q "<release version=\"$version\" date=\"" "$work/deb-$arch/usr/share/metainfo/kerrowind.metainfo.xml" ||
+        fail "the $arch package's metainfo names no release $version"
+    zcat "$work/deb-$arch/usr/share/man/man1/kerrowind.1.gz" | head -n 1 | grep -q "\"kerrowind $version\"" ||
+        fail "the $arch package's manual page's footer names no $version"
+done
 
 say "the Windows installer and its program (version information read by exiftool)"
 installer="$dist/kerrowind-$version-setup.exe"
