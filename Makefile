@@ -20,7 +20,7 @@ WEB_PORT ?= 8080
 # libjpeg-turbo and GoogleTest built for Windows, kept between runs outside the clone.
 WINDOWS_CACHE ?= $(HOME)/.cache/kerrowind-windows
 # The arm64 cross compiler, and the emulator and C++ library that run what it makes here.
-ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user-static libstdc++6:arm64
+ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user libstdc++6:arm64
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
@@ -120,10 +120,11 @@ arm64:
 	cmake --build $(ARM64_DIR)
 
 # Every test of the arm64 build, the end-to-end suites against this machine's display servers
-# among them: the tests and the viewer they start run under qemu-aarch64-static (named in each
-# command, so no binfmt registration is needed or made).
+# among them: the tests and the viewer they start run under qemu-aarch64, named in each command.
+# Debian's qemu-user rather than qemu-user-static: it brings no binfmt entries, so nothing is
+# registered with the kernel, now or at the next boot.
 test-arm64: test-deps arm64
-	ctest --test-dir $(ARM64_DIR) --output-on-failure $(ARM64_TESTS)
+	ctest --test-dir $(ARM64_DIR) --output-on-failure
 
 # The viewer for web browsers in $(WEB_DIR)/: index.html, kerrowind.js and kerrowind.wasm, a static
 # folder any web server can host. Debian's emscripten works offline; its node needs NODE_PATH to

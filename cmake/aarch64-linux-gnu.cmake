@@ -11,4 +11,4 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # pkg-config reads the arm64 packages' .pc files only (and the shared ones of wayland-protocols).
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)

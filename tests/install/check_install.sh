@@ -42,7 +42,7 @@ else
     run=""
     case "$(dpkg-deb -f "$deb" Architecture)" in
         "$(dpkg --print-architecture)") ;;
-        arm64) run="qemu-aarch64-static -L /" ;;
+        arm64) run="qemu-aarch64 -L /" ;;
         *) echo "no way to run a $(dpkg-deb -f "$deb" Architecture) package here"; exit 1 ;;
     esac
     DISPLAY= WAYLAND_DISPLAY= sh "$(dirname "$0")/../../scripts/with-xvfb.sh" sh -c '
