@@ -90,10 +90,26 @@ bool IsSet(const char* name) {
 
 std::unique_ptr<ViewerWindow> OpenDefaultLayer(std::string* err) {
     // With both an X display and a Wayland compositor (XWayland), the X11 layer: it starts
-    // faster and holds less, and X delivers the same input.
-    if (IsSet("DISPLAY")) return kLayers[0].open(err);
-    if (IsSet("WAYLAND_DISPLAY")) return kLayers[1].open(err);
-    *err = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    // faster and holds less, and X delivers the same input. The Wayland layer is the fallback
+    // when the X display cannot be opened beside a working compositor (XWayland gone, no
+    // authority), and says nothing unless it fails too; then the line gives both reasons.
+    const bool x = IsSet("DISPLAY"), wayland = IsSet("WAYLAND_DISPLAY");
+    if (!x && !wayland) {
+        *err = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    std::string x_err;
+    if (x) {
+        if (auto window = kLayers[0].open(&x_err)) return window;
+        if (!wayland) {
+            *err = x_err;
+            return nullptr;
+        }
+    }
+    std::string wayland_err;
+    if (auto window = kLayers[1].open(&wayland_err)) return window;
+    // A reason both give (a setting of the program's own that neither takes) is said once.
+    *err = !x || x_err == wayland_err ? wayland_err : x_err + "; " + wayland_err;
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "frame_watch.h"
 #include "unseen_check.h"
@@ -693,7 +694,10 @@ TEST(StartupTest, WhenNoLayerCanStartItSaysWhyInOneLineAndFails) {
           "-u DISPLAY KERROWIND_WINDOW_LAYER=x11", "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=x11",
           "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp",
           "DISPLAY=:4093 KERROWIND_WINDOW_LAYER=sdl", "-u DISPLAY SDL_VIDEODRIVER=x11", "DISPLAY=:4093 KERROWIND_SCALE=4", "DISPLAY=:4093 KERROWIND_SCALE=0.5",
-          "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp"}) {
+          "-u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp",
+          // Neither an X display nor a compositor that is there: both reasons, in the one line.
+          "DISPLAY=:4093 WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp",
+          "DISPLAY=:4093 WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp KERROWIND_SCALE=4"}) {
         SCOPED_TRACE(environment);
         auto [code, output] = RunViewer(environment);
         EXPECT_EQ(code, 1);
@@ -704,6 +708,10 @@ TEST(StartupTest, WhenNoLayerCanStartItSaysWhyInOneLineAndFails) {
         ASSERT_FALSE(line.empty());
         EXPECT_NE(line.back(), ' ') << output;
         EXPECT_NE(line.back(), ':') << output;
+        if (std::string_view(environment) == "DISPLAY=:4093 WAYLAND_DISPLAY=kerrowind-none XDG_RUNTIME_DIR=/tmp") {
+            EXPECT_NE(line.find("X display :4093"), std::string::npos) << output;
+            EXPECT_NE(line.find("Wayland compositor kerrowind-none"), std::string::npos) << output;
+        }
     }
 }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -275,6 +279,33 @@ TEST_F(WaylandSlowPaceTest, EveryPassAtASlowPaceSetByThePointerReachesTheScreen)
     }
     EXPECT_LE(moves_after, 2u);
     EXPECT_EQ(Watch(600).frames.size(), 1u) << "the picture should stay on its frame";
+}
+
+/// A session whose X display cannot be opened (XWayland gone, or a DISPLAY left over) beside a
+/// working compositor: the window opens on the compositor, and nothing is said.
+TEST(WaylandFallbackTest, AnXDisplayThatCannotBeOpenedLeavesTheWindowToTheCompositor) {
+    e2e::IgnoreXErrors();
+    e2e::WestonSession weston;
+    std::string err;
+    ASSERT_TRUE(weston.Start(&err)) << err;
+    char log[] = "/tmp/kerrowind-fallback-log-XXXXXX";
+    const int fd = mkstemp(log);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::vector<std::string> environment = weston.ClientEnvironment();
+    environment.push_back("DISPLAY=:4093");
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log};
+    for (const std::string& word : e2e::Program(KERROWIND_EXECUTABLE)) argv.push_back(word);
+    e2e::Process viewer;
+    ASSERT_TRUE(viewer.Start(argv, "", environment));
+    std::optional<Point> origin;
+    for (int i = 0; i < 300 && !(origin = weston.FindViewerWindow()); ++i) e2e::SleepMs(50);
+    EXPECT_TRUE(origin) << "no window with the picture area's border appeared on weston";
+    viewer.Stop();
+    std::ifstream said(log);
+    const std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    unlink(log);
+    EXPECT_EQ(output, "") << "the fallback said something";
 }
 
 /// The viewer on mutter, minimised with GNOME's own key (Super+H) and brought back with Alt+Tab:
