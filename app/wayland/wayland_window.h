@@ -59,6 +59,9 @@ class WaylandWindow final : public LayerWindow {
     void WaitForEvents() override;
 
   private:
+    /// Milliseconds on the monotonic clock: the time keys repeat by and the compositor's
+    /// silence is measured in.
+    static std::uint64_t NowMs();
     /// One buffer the size of the client area at the window's scale, in the shared pool.
     struct Buffer {
         wl_buffer* buffer = nullptr;
