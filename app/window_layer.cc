@@ -2,8 +2,10 @@
 // the session offers; no setting of another program's (SDL_VIDEODRIVER, say) has a say.
 #include "app/window_layer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #if defined(_WIN32)
 #include "app/win32/win32_window.h"
@@ -11,7 +13,11 @@
 #include "app/web/web_window.h"
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/x11/x11_window.h"
 #endif
@@ -46,6 +52,11 @@ std::unique_ptr<ViewerWindow> OpenDefaultLayer(std::string* err) { return kLayer
 
 #else
 
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 /// The folder the running executable lives in, with a trailing slash.
 std::string ExecutableFolder() {
     char path[4096];
@@ -59,6 +70,19 @@ std::string ExecutableFolder() {
 /// where it is installed relative to the executable, so an installed copy never loads
 /// another's module. Its libraries are loaded only on a Wayland session.
 std::unique_ptr<ViewerWindow> OpenWaylandLayer(std::string* err) {
+    // A compositor's socket that is not there is told before the module and its libraries are
+    // loaded, so falling back to X costs nothing (the socket comes from the compositor's own
+    // name or the session's runtime folder, as libwayland finds it).
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!IsSet("WAYLAND_SOCKET") && name && *name && (name[0] == '/' || (runtime && *runtime))) {
+        const std::string socket = name[0] == '/' ? std::string(name) : std::string(runtime) + "/" + name;
+        struct stat info;
+        if (stat(socket.c_str(), &info) != 0) {
+            *err = std::string("cannot connect to the Wayland compositor ") + name + ": " + std::strerror(errno);
+            return nullptr;
+        }
+    }
     const std::string folder = ExecutableFolder();
     const std::string file_name = "kerrowind-wayland.so";
     std::string why = file_name + " not found";
@@ -83,33 +107,30 @@ constexpr Layer kLayers[] = {
     {"wayland", OpenWaylandLayer},
 };
 
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 std::unique_ptr<ViewerWindow> OpenDefaultLayer(std::string* err) {
-    // With both an X display and a Wayland compositor (XWayland), the X11 layer: it starts
-    // faster and holds less, and X delivers the same input. The Wayland layer is the fallback
-    // when the X display cannot be opened beside a working compositor (XWayland gone, no
-    // authority), and says nothing unless it fails too; then the line gives both reasons.
-    const bool x = IsSet("DISPLAY"), wayland = IsSet("WAYLAND_DISPLAY");
-    if (!x && !wayland) {
+    // Wherever a Wayland session runs, its own protocol: a desktop that runs XWayland beside
+    // itself sets both variables, and through XWayland the compositor would scale the window
+    // itself (doubling rows at fractional scales) or blur it. X where only X is there. Each is
+    // the other's fallback when it cannot start (a socket left over from a session, XWayland
+    // gone, no authority), which says nothing unless both fail; then the line gives both reasons.
+    const Layer& x11 = kLayers[0];
+    const Layer& wayland = kLayers[1];
+    std::vector<const Layer*> order;
+    if (IsSet("WAYLAND_DISPLAY")) order.push_back(&wayland);
+    if (IsSet("DISPLAY")) order.push_back(&x11);
+    if (order.empty()) {
         *err = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
-    std::string x_err;
-    if (x) {
-        if (auto window = kLayers[0].open(&x_err)) return window;
-        if (!wayland) {
-            *err = x_err;
-            return nullptr;
-        }
+    std::vector<std::string> reasons;
+    for (const Layer* layer : order) {
+        std::string reason;
+        if (auto window = layer->open(&reason)) return window;
+        // A reason both give (a setting of the program's own that neither takes) is said once.
+        if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
     }
-    std::string wayland_err;
-    if (auto window = kLayers[1].open(&wayland_err)) return window;
-    // A reason both give (a setting of the program's own that neither takes) is said once.
-    *err = !x || x_err == wayland_err ? wayland_err : x_err + "; " + wayland_err;
+    *err = reasons[0];
+    for (std::size_t i = 1; i < reasons.size(); ++i) *err += "; " + reasons[i];
     return nullptr;
 }
 

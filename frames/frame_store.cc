@@ -12,13 +12,15 @@ namespace {
 constexpr std::uint8_t kRecordMagic[4] = {0x6C, 0x74, 0x00, 0x00};
 constexpr std::size_t kRecordHeaderSize = 8;
 
+// The fourth byte of each pixel comes out opaque (0xFF), so a picture can go as it is where
+// alpha counts: a canvas, and the Wayland window whose own title bar has round corners.
 #ifdef __EMSCRIPTEN__
-// A canvas takes pixels as the bytes red, green, blue, alpha: decoded so (the fourth byte comes
-// out opaque), a picture goes to it as it is.
-constexpr TJPF kPixelFormat = TJPF_RGBX;
+// A canvas takes pixels as the bytes red, green, blue, alpha.
+constexpr TJPF kPixelFormat = TJPF_RGBA;
 #else
-// 0x00RRGGBB words in little-endian memory: what X, Wayland's XRGB8888 and a Windows DIB hold.
-constexpr TJPF kPixelFormat = TJPF_BGRX;
+// 0xFFRRGGBB words in little-endian memory: what X, Wayland's ARGB8888 and XRGB8888 and a
+// Windows DIB hold.
+constexpr TJPF kPixelFormat = TJPF_BGRA;
 #endif
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {

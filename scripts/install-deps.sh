@@ -7,7 +7,9 @@
 # cross build: the architecture is added to dpkg's when it is not there yet.
 set -eu
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-arch=""
+# The libraries are named with their architecture: with another one's beside (multiarch), a
+# plain name would find either.
+arch=":$(dpkg --print-architecture)"
 if [ "${1:-}" = --arch ]; then
     arch=":$2"
     shift 2
@@ -19,12 +21,13 @@ if [ "${1:-}" = --arch ]; then
 fi
 
 # The build configures its tests too, so GoogleTest and the X headers are part of it. The
-# Wayland layer draws its own title bar (fontconfig, FreeType) where the compositor does not;
-# its protocol code is made from wayland-protocols' XML.
+# Wayland layer draws its own title bar (fontconfig, FreeType) where the compositor does not, in
+# the desktop's light or dark style (GLib's GIO); its protocol code is made from
+# wayland-protocols' XML.
 tools="cmake ninja-build g++ pkg-config make libwayland-bin wayland-protocols"
 libraries="libturbojpeg0-dev libjpeg62-turbo-dev
 libgtest-dev libx11-dev libxext-dev libxrandr-dev libxi-dev libxtst-dev
-libwayland-dev libxkbcommon-dev libfontconfig-dev libfreetype-dev"
+libwayland-dev libxkbcommon-dev libfontconfig-dev libfreetype-dev libglib2.0-dev"
 
 missing=""
 for p in $tools $(for l in $libraries; do printf '%s%s ' "$l" "$arch"; done) "$@"; do

@@ -1,7 +1,9 @@
 // The title bar the Wayland window draws itself where the compositor leaves decorations to its
-// clients (weston, GNOME): the title in the system's sans-serif font on the program's caption
-// colours, and a close button. It is drawn into the window's own buffers above the client area, so
-// the first picture committed already has it. Nothing here speaks Wayland.
+// clients (weston, GNOME): drawn as GNOME draws the frame of a window of its own, in the desktop's
+// light or dark style: the bar's shading, the title bold and centred (shortened with an ellipsis
+// where it does not fit), a close cross, rounded top corners. It is drawn into the window's own
+// buffers above the client area, so the first picture committed already has it. Nothing here
+// speaks Wayland.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +15,24 @@
 
 namespace kerrowind::title_bar {
 
-/// The bar's height in window pixels.
-inline constexpr int kHeight = 20;
+/// The bar's height in window pixels: GNOME's (its light top edge, its shading, its border below).
+inline constexpr int kHeight = 37;
+/// The radius of its rounded top corners, in window pixels.
+inline constexpr int kCornerRadius = 8;
 
-/// The close button, in window pixels from the bar's top-left (the bar is the client area's width).
+/// The close button, in window pixels from the bar's top-left (the bar is the client area's width):
+/// where it answers the pointer, the cross in its middle.
 struct Rect {
     int x, y, width, height;
 };
-inline constexpr Rect kCloseButton{picture_area::kClientWidth - 2 - 16, 3, 16, 14};
+inline constexpr Rect kCloseButton{picture_area::kClientWidth - 31, 6, 24, 24};
+inline constexpr Rect kCloseCross{picture_area::kClientWidth - 23, 14, 8, 8};
+/// The title's room, in window pixels from the bar's left: where it is centred when it fits,
+/// and where it is shortened to when it does not.
+inline constexpr int kTitleRoomLeft = 4, kTitleRoomRight = kCloseButton.x - 3;
+
+/// The desktop's style, which the bar follows.
+enum class Style { kLight, kDark };
 
 /// Whether a pointer at (x, y) in window pixels from the bar's top-left is over the close button.
 bool OverCloseButton(double x, double y);
@@ -65,14 +77,15 @@ class TitleFont {
     static std::unique_ptr<TitleFont> Load();
     virtual ~TitleFont() = default;
 
-    /// Rasterises `title` (UTF-8) for a bar at `scale`: at the largest size up to 12 window pixels
-    /// at which it fits beside the close button whole, else at the smallest, cut.
+    /// Rasterises `title` (UTF-8) for a bar at `scale`, bold at GNOME's title size: centred on the
+    /// bar where it fits in the title's room, else as much of it as fits there with an ellipsis.
     virtual TitleText Render(std::string_view title, double scale) const = 0;
 };
 
 /// Draws the bar at `scale` into the rows `pixels` points at (`stride` pixels apart, each at least
-/// round(512 s) wide): the caption's gradient (grey where the window is not `active`), the title
-/// and the close button.
-void Draw(std::uint32_t* pixels, int stride, double scale, bool active, const TitleText& title);
+/// round(512 s) wide), as premultiplied ARGB: the bar in `style`, as it looks while the window is
+/// `active` or not, the title and the close cross; outside the rounded corners, nothing
+/// (transparent).
+void Draw(std::uint32_t* pixels, int stride, double scale, bool active, Style style, const TitleText& title);
 
 }  // namespace kerrowind::title_bar

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,8 @@
 namespace kerrowind::title_bar {
 namespace {
 
-/// The title's left margin and its gap before the close button, in window pixels.
-constexpr int kTextMargin = 4;
-constexpr int kLargestTextSize = 12, kSmallestTextSize = 9;
+/// The title's size, in window pixels: GNOME's (ten points at 96 dots an inch).
+constexpr double kTextSize = 13;
 
 class FreeTypeTitleFont final : public TitleFont {
   public:
@@ -53,12 +53,12 @@ std::vector<char32_t> CodePoints(std::string_view text) {
     return out;
 }
 
-/// The file and face index fontconfig gives for the system's sans-serif font; false where it has
-/// none.
+/// The file and face index fontconfig gives for the system's bold sans-serif font; false where it
+/// has none.
 bool SansSerifFont(std::string* file, int* index) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return false;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
     bool found = false;
     if (pattern && FcConfigSubstitute(config, pattern, FcMatchPattern)) {
         FcDefaultSubstitute(pattern);
@@ -122,47 +122,64 @@ FreeTypeTitleFont::~FreeTypeTitleFont() {
 TitleText FreeTypeTitleFont::Render(std::string_view title, double scale) const {
     TitleText out;
     FT_Face face = face_;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(kTextSize * scale))) != 0) return out;
     std::vector<FT_UInt> glyphs;
     for (char32_t c : CodePoints(title)) glyphs.push_back(FT_Get_Char_Index(face, c));
+    auto measure = [&](const std::vector<FT_UInt>& laid) {
+        return Lay(face, laid, FT_LOAD_DEFAULT, [](long, FT_GlyphSlot) { return true; });
+    };
 
-    // The largest size at which the whole title fits before the close button.
-    const long room = static_cast<long>(DevicePixels(kCloseButton.x - 2 * kTextMargin, scale)) * 64;
-    int size = DevicePixels(kSmallestTextSize, scale);
-    for (int s = DevicePixels(kLargestTextSize, scale); s > size; --s) {
-        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s)) == 0 &&
-            Lay(face, glyphs, FT_LOAD_DEFAULT, [](long, FT_GlyphSlot) { return true; }) <= room) {
-            size = s;
-            break;
+    // The whole title where it fits in the room, else as many of its characters as fit there
+    // with an ellipsis after them (no space before it).
+    const int room_left = DevicePixels(kTitleRoomLeft, scale), room_right = DevicePixels(kTitleRoomRight, scale);
+    const long room = static_cast<long>(room_right - room_left) * 64;
+    const bool shortened = measure(glyphs) > room;
+    if (shortened) {
+        const FT_UInt ellipsis = FT_Get_Char_Index(face, U'\u2026');
+        while (!glyphs.empty()) {
+            glyphs.pop_back();
+            while (!glyphs.empty() && glyphs.back() == FT_Get_Char_Index(face, U' ')) glyphs.pop_back();
+            std::vector<FT_UInt> cut = glyphs;
+            if (ellipsis) {
+                cut.push_back(ellipsis);
+            } else {
+                cut.insert(cut.end(), 3, FT_Get_Char_Index(face, U'.'));
+            }
+            if (measure(cut) <= room) {
+                glyphs = std::move(cut);
+                break;
+            }
         }
     }
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0) {
-        const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-        const int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
-        out.width = static_cast<int>(room / 64);
-        out.height = ascender + descender;
-        out.left = DevicePixels(kTextMargin, scale);
-        out.top = std::max(0, (DeviceHeight(scale) - out.height) / 2);
-        out.coverage.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
-        Lay(face, glyphs, FT_LOAD_RENDER, [&](long pen, FT_GlyphSlot slot) {
-            const FT_Bitmap& bitmap = slot->bitmap;
-            const int x0 = static_cast<int>(pen >> 6) + slot->bitmap_left;
-            if (x0 + static_cast<int>(bitmap.width) > out.width) return false;  // cut where the room ends
-            const int y0 = ascender - slot->bitmap_top;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                for (unsigned row = 0; row < bitmap.rows; ++row) {
-                    const int y = y0 + static_cast<int>(row);
-                    if (y < 0 || y >= out.height) continue;
-                    for (unsigned col = 0; col < bitmap.width; ++col) {
-                        const int x = x0 + static_cast<int>(col);
-                        if (x < 0) continue;
-                        std::uint8_t& dst = out.coverage[static_cast<std::size_t>(y) * out.width + x];
-                        dst = std::max(dst, bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + col]);
-                    }
-                }
+    const long laid = measure(glyphs);
+
+    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    const int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
+    // The last letter's ink may reach a pixel past the pen.
+    out.width = std::min(static_cast<int>((laid + 63) / 64) + 1, room_right - room_left);
+    out.height = ascender + descender;
+    // Centred on the bar, kept within the room; a shortened title fills it from its left.
+    out.left = shortened ? room_left
+                         : std::clamp((DeviceClientWidth(scale) - out.width) / 2, room_left, room_right - out.width);
+    out.top = std::max(0, (DeviceHeight(scale) - out.height + 1) / 2);
+    out.coverage.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+    Lay(face, glyphs, FT_LOAD_RENDER, [&](long pen, FT_GlyphSlot slot) {
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int x0 = static_cast<int>(pen >> 6) + slot->bitmap_left;
+        const int y0 = ascender - slot->bitmap_top;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const int y = y0 + static_cast<int>(row);
+            if (y < 0 || y >= out.height) continue;
+            for (unsigned col = 0; col < bitmap.width; ++col) {
+                const int x = x0 + static_cast<int>(col);
+                if (x < 0 || x >= out.width) continue;
+                std::uint8_t& dst = out.coverage[static_cast<std::size_t>(y) * out.width + x];
+                dst = std::max(dst, bitmap.buffer[static_cast<std::ptrdiff_t>(row) * bitmap.pitch + col]);
             }
-            return true;
-        });
-    }
+        }
+        return true;
+    });
     return out;
 }
 

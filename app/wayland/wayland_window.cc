@@ -78,10 +78,10 @@ void OnWaylandLog(const char* format, va_list args) {
     std::_Exit(1);
 }
 
-/// Fills a rectangle of device pixels in a buffer `width` pixels wide.
+/// Fills a rectangle of device pixels in a buffer `width` pixels wide, opaque.
 void FillRect(std::uint32_t* pixels, int width, const pa::FilledRect& r) {
     for (int y = r.y; y < r.y + r.height; ++y) {
-        std::fill(pixels + y * width + r.x, pixels + y * width + r.x + r.width, r.rgb);
+        std::fill(pixels + y * width + r.x, pixels + y * width + r.x + r.width, r.rgb | 0xff000000);
     }
 }
 
@@ -163,6 +163,8 @@ bool WaylandWindow::Create(std::string* err) {
 }
 
 void WaylandWindow::StartOpeningFont() {
+    // The desktop's style is asked for beside the font, and told whenever it comes.
+    if (!desktop_style_) desktop_style_ = desktop_style::Watch();
     if (font_opened_ || font_opening_.valid()) return;
     try {
         font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Load);
@@ -177,6 +179,15 @@ void WaylandWindow::SendSize() {
     xdg_toplevel_set_min_size(toplevel_, pa::kClientWidth, height);
     xdg_toplevel_set_max_size(toplevel_, pa::kClientWidth, height);
     xdg_surface_set_window_geometry(xdg_surface_, 0, 0, pa::kClientWidth, height);
+    // Below the own title bar's round corners the window hides what is behind it; where the
+    // compositor draws the bar, the buffers' format says so.
+    wl_region* opaque = nullptr;
+    if (own_title_bar_) {
+        opaque = wl_compositor_create_region(compositor_);
+        wl_region_add(opaque, 0, title_bar::kCornerRadius, pa::kClientWidth, height - title_bar::kCornerRadius);
+    }
+    wl_surface_set_opaque_region(surface_, opaque);
+    if (opaque) wl_region_destroy(opaque);
 }
 
 bool WaylandWindow::MakeBuffersAtWantedScale(std::string* err) {
@@ -203,12 +214,15 @@ bool WaylandWindow::CreateBuffers(std::string* err) {
     }
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(pool_bytes_));
     static const wl_buffer_listener buffer_listener{OnBufferRelease};
+    // The frames' 0xFFRRGGBB words are both formats' pixels, so pictures are copied, not
+    // converted. The own title bar's round corners need alpha; elsewhere the compositor is told
+    // every pixel is opaque by the format itself.
+    const auto format = own_title_bar_ ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888;
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
         Buffer& b = buffers_[i];
-        // XRGB8888 words are the frames' 0x00RRGGBB words, so pictures are copied, not converted.
         b = Buffer{};
         b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * buffer_bytes), BufferWidth(scale),
-                                             BufferHeight(), BufferWidth(scale) * 4, WL_SHM_FORMAT_XRGB8888);
+                                             BufferHeight(), BufferWidth(scale) * 4, format);
         b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory_) + i * buffer_bytes);
         wl_buffer_add_listener(b.buffer, &buffer_listener, this);
         // The client area below the title bar; the title bar is drawn when the buffer is first
@@ -350,12 +364,23 @@ bool WaylandWindow::UpdateTitle() {
     return true;
 }
 
+bool WaylandWindow::FollowDesktopStyle() {
+    if (!desktop_style_) return false;
+    const int told = desktop_style_->load(std::memory_order_relaxed);
+    const auto style = told == desktop_style::kDark ? title_bar::Style::kDark : title_bar::Style::kLight;
+    if (style == style_) return false;
+    style_ = style;
+    ++title_version_;
+    return true;
+}
+
 void WaylandWindow::DrawTitleBar(Buffer& b) {
     if (!own_title_bar_) return;
     UpdateTitle();
+    FollowDesktopStyle();  // the first picture in the desktop's style where it has said it by then
     if (b.title_version == title_version_) return;
     const double scale = scaler_.scale();
-    title_bar::Draw(b.pixels, BufferWidth(scale), scale, activated_, title_);
+    title_bar::Draw(b.pixels, BufferWidth(scale), scale, activated_, style_, title_);
     b.title_version = title_version_;
     wl_surface_damage(surface_, 0, 0, pa::kClientWidth, title_bar::kHeight);
 }
@@ -416,6 +441,7 @@ bool WaylandWindow::TakeEvents(PlaybackState& state) {
     // The system's font, opened since the first picture went with the built-in title: the
     // title in it goes to the screen without waiting for the next picture.
     if (own_title_bar_ && !font_opened_ && configured_ && UpdateTitle()) Present();
+    if (own_title_bar_ && configured_ && FollowDesktopStyle()) Present();
     input_.Repeat(NowMs(), &pending_);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (Dispatch(state, pending_[i]) == Outcome::kQuit) return false;

@@ -10,6 +10,7 @@
 #include <wayland-client.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
+#include "app/wayland/desktop_style.h"
 #include "app/wayland/title_bar.h"
 #include "app/wayland/wayland_input.h"
 #include "playback/frame_loop.h"
@@ -88,7 +90,10 @@ class WaylandWindow final : public LayerWindow {
     /// The window's size in window pixels, as the compositor is told it.
     void SendSize();
     /// Opens the own title bar's font on a thread, unless it is open or on its way.
+    /// Starts opening the title bar's font, and watching the desktop's style.
     void StartOpeningFont();
+    /// Takes the desktop's style where it has told a new one: true if the bar is to be drawn again.
+    bool FollowDesktopStyle();
     /// Takes the title bar's font once it is open, waiting for it with `wait`; whether it is.
     bool TakeFont(bool wait);
     /// Makes the title for the buffers' scale: in the system's font once it is open, else the
@@ -193,6 +198,8 @@ class WaylandWindow final : public LayerWindow {
     bool layout_changed_ = false;
     bool activated_ = false;  // has the keyboard: the own title bar in its caption colours
     std::future<std::unique_ptr<title_bar::TitleFont>> font_opening_;
+    title_bar::Style style_ = title_bar::Style::kLight;
+    std::shared_ptr<std::atomic<int>> desktop_style_;  // what the desktop has told of its style
     std::unique_ptr<title_bar::TitleFont> font_;
     bool font_opened_ = false;  // font_ is what there is (null where no font could be opened)
     title_bar::TitleText title_;

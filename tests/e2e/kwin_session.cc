@@ -138,6 +138,7 @@ KWinSession::~KWinSession() {
         kill(kwin_.pid(), SIGTERM);
         if (!kwin_.WaitForExit(5000, &status)) kwin_.Stop();
     }
+    if (bus_.running()) EndAll(ChildrenOf(bus_.pid()));  // the services it started
     bus_.Stop();
     if (!runtime_dir_.empty()) {
         std::error_code ignored;

@@ -18,17 +18,41 @@ class MutterSession {
     /// Mutter's nested output: its own size, which it does not let a command line set.
     static constexpr int kOutputWidth = 800, kOutputHeight = 600;
 
+    struct Options {
+        /// Mutter's own X server (Xwayland) for X programs, as a GNOME session has it.
+        bool with_x = false;
+        /// The desktop's services on the session bus, started when first asked for: the settings
+        /// portal, whose GNOME backend reads the session's settings.
+        bool portal = false;
+    };
     /// Starts Xvfb, a session bus, then mutter on them; on failure returns false and fills `err`.
-    bool Start(std::string* err);
+    bool Start(std::string* err) { return Start(err, Options{}); }
+    bool Start(std::string* err, const Options& options);
     ~MutterSession();
 
     const XServer& x() const { return x_; }
+    /// The session's runtime folder, which also holds its settings.
+    const std::string& runtime_dir() const { return runtime_dir_; }
     /// Mutter's window on the X server: what its clients show is read from here.
     Window output() const { return output_; }
     /// What a client needs to reach this compositor and no X server.
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
+    /// What a client needs to reach mutter's X server (with_x) and no Wayland compositor.
+    std::vector<std::string> XClientEnvironment() const {
+        return {"DISPLAY=" + x_display_, "XAUTHORITY=" + x_authority_, "-WAYLAND_DISPLAY",
+                "XDG_RUNTIME_DIR=" + runtime_dir_};
+    }
+    /// What a GNOME session gives the programs it starts: both displays (with_x), its runtime
+    /// folder, whose bus is the session's.
+    std::vector<std::string> SessionEnvironment() const {
+        return {"DISPLAY=" + x_display_, "XAUTHORITY=" + x_authority_, "WAYLAND_DISPLAY=" + socket_,
+                "XDG_RUNTIME_DIR=" + runtime_dir_, "-DBUS_SESSION_BUS_ADDRESS"};
+    }
+    /// The session's colour scheme (GNOME's org.gnome.desktop.interface color-scheme: "default",
+    /// "prefer-dark"), as its settings panel sets it; mutter and the portal follow it.
+    bool SetColorScheme(const std::string& scheme) const;
     /// The viewer's client area's top-left in mutter's window, found by its sunken border. Empty
     /// while no such window shows.
     std::optional<Point> FindViewerWindow() const;
@@ -40,7 +64,7 @@ class MutterSession {
   private:
     XServer x_;
     Process bus_, mutter_;
-    std::string runtime_dir_, socket_;
+    std::string runtime_dir_, socket_, x_display_, x_authority_;
     Window output_ = 0;
 };
 

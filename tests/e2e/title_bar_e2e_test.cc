@@ -8,8 +8,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -142,7 +144,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         compositor_.screenshot = [&x, output, width, height] { return x.Capture(output, 0, 0, width, height); };
         compositor_.width = width;
         // The window's own close button, at its title bar's right end.
-        compositor_.close = [&x, output](Point client) { return ClickInX(x, output, client, 502, -10); };
+        compositor_.close = [&x, output](Point client) { return ClickInX(x, output, client, 493, -19); };
         log_ = TempLog("/tmp");
         return x.Xdotool({"mousemove", "--window", std::to_string(output), std::to_string(width - 5), "5"});
     }
@@ -215,12 +217,143 @@ TEST_P(TitleBarTest, TheFirstPictureComesWithTheTitleBarAndTheTitleBarClosesTheW
         EXPECT_NE(log.find(", 512, 384, 2048, 1)"), std::string::npos) << "no buffer the client area's size";
     } else {
         EXPECT_EQ(log.find("zxdg_toplevel_decoration_v1"), std::string::npos);
-        EXPECT_NE(log.find(", 512, 404, 2048, 1)"), std::string::npos) << "no buffer with the title bar above";
+        // ARGB (format 0): the bar's round corners let the desktop show through.
+        EXPECT_NE(log.find(", 512, 421, 2048, 0)"), std::string::npos) << "no buffer with the title bar above";
     }
 
     // The animation runs on; closing the window ends the program.
     ASSERT_TRUE(compositor_.close(*client));
     EXPECT_TRUE(e2e::EndsCleanly(viewer_));
+}
+
+/// A title bar as seen on a compositor's output: how high it is above the client area, its colour
+/// in the middle of its height clear of the title and the buttons, and its title's (the pixel of
+/// the title's room most unlike the bar).
+struct SeenBar {
+    int height = 0;
+    std::uint32_t colour = 0, title = 0;
+};
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) d = std::max(d, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+    return d;
+}
+
+std::string Hex(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xffffff);
+    return text;
+}
+
+/// The bar above the client area at `client` in `all` (rows `width` long); the desktop lies
+/// above it.
+SeenBar MeasureBar(const Pixels& all, int width, Point client) {
+    auto at = [&](int x, int y) { return all[static_cast<std::size_t>(y) * width + x] & 0xffffff; };
+    SeenBar bar;
+    // Down the column between the close button and the round corner: the desktop, then the bar.
+    const int column = client.x + kClientWidth - 6;
+    const std::uint32_t desktop = at(column, std::max(0, client.y - 60));
+    int top = client.y;
+    while (top > 0 && Distance(at(column, top - 1), desktop) > 24) --top;
+    bar.height = client.y - top;
+    bar.colour = at(column, top + bar.height / 2);
+    int most = -1;
+    for (int y = top + 2; y < client.y - 2; ++y) {
+        for (int x = client.x + 4; x < client.x + 470; ++x) {
+            if (Distance(at(x, y), bar.colour) > most) most = Distance(at(x, y), bar.colour), bar.title = at(x, y);
+        }
+    }
+    return bar;
+}
+
+/// GNOME's frame round an X window and the viewer's own bar, on the same mutter, in the light
+/// style and the dark: the bar's height, colour and title alike; the own bar follows the style
+/// as the setting changes while it runs. `portal`: the style comes from the settings portal (as
+/// on a GNOME desktop), else from GNOME's own setting, read by the viewer itself.
+void CompareWithGnomesFrame(bool portal) {
+    e2e::IgnoreXErrors();
+    e2e::MutterSession mutter;
+    e2e::MutterSession::Options options;
+    options.with_x = true;
+    options.portal = portal;
+    std::string err;
+    ASSERT_TRUE(mutter.Start(&err, options)) << err;
+    std::vector<std::string> environment = mutter.SessionEnvironment();
+    // Without the portal, the viewer reads the session's settings where mutter does.
+    if (!portal) environment.insert(environment.end(), {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + mutter.runtime_dir()});
+    const auto screenshot = [&] {
+        return mutter.x().Capture(mutter.output(), 0, 0, e2e::MutterSession::kOutputWidth, e2e::MutterSession::kOutputHeight);
+    };
+    // Mutter's pointer off the window, in a corner of its output.
+    ASSERT_TRUE(mutter.x().Xdotool({"mousemove", "--window", std::to_string(mutter.output()), "795", "595"}));
+    // The bar on mutter's output, looked at until `until` holds of it (or some seconds pass).
+    auto watch = [&](const std::function<bool(const SeenBar&)>& until) {
+        SeenBar bar;
+        for (int i = 0; i < 400; ++i) {
+            const Pixels all = screenshot();
+            if (auto client = e2e::FindClientArea(all, e2e::MutterSession::kOutputWidth, 1)) {
+                bar = MeasureBar(all, e2e::MutterSession::kOutputWidth, *client);
+                if (bar.height > 10 && until(bar)) break;
+            }
+            e2e::SleepMs(50);
+        }
+        return bar;
+    };
+    auto start = [&](e2e::Process* viewer, const std::vector<std::string>& extra) {
+        std::vector<std::string> env = environment;
+        env.insert(env.end(), extra.begin(), extra.end());
+        return viewer->Start(e2e::Program(KERROWIND_EXECUTABLE), "", env);
+    };
+    // The bar of a viewer started with `extra` in its environment, once `until` holds of it.
+    auto seen = [&](const std::vector<std::string>& extra, const std::function<bool(const SeenBar&)>& until) {
+        e2e::Process viewer;
+        EXPECT_TRUE(start(&viewer, extra));
+        const SeenBar bar = watch(until);
+        viewer.Stop();
+        for (int i = 0; i < 100 && e2e::FindClientArea(screenshot(), e2e::MutterSession::kOutputWidth, 1); ++i) e2e::SleepMs(50);
+        return bar;
+    };
+    const auto light = [](const SeenBar& b) { return Luma(b.colour) > 128; };
+    const auto dark = [](const SeenBar& b) { return Luma(b.colour) < 128; };
+
+    const SeenBar gnome_light = seen({"KERROWIND_WINDOW_LAYER=x11"}, light);
+    const SeenBar own_light = seen({}, light);
+    ASSERT_TRUE(mutter.SetColorScheme("prefer-dark"));
+    const SeenBar gnome_dark = seen({"KERROWIND_WINDOW_LAYER=x11"}, dark);
+    // The own bar starts dark now; then follows the setting back to light while it runs.
+    e2e::Process viewer;
+    ASSERT_TRUE(start(&viewer, {}));
+    const SeenBar own_dark = watch(dark);
+    ASSERT_TRUE(mutter.SetColorScheme("default"));
+    const SeenBar own_light_again = watch(light);
+    viewer.Stop();
+    for (const auto& [name, gnome, own] : {std::tuple{"light", gnome_light, own_light}, std::tuple{"dark", gnome_dark, own_dark}}) {
+        SCOPED_TRACE(name);
+        std::printf("%s: GNOME's frame %d px, bar %s, title %s; the own bar %d px, bar %s, title %s\n", name,
+                    gnome.height, Hex(gnome.colour).c_str(), Hex(gnome.title).c_str(), own.height,
+                    Hex(own.colour).c_str(), Hex(own.title).c_str());
+        EXPECT_NEAR(own.height, gnome.height, 3);
+        EXPECT_LE(Distance(own.colour, gnome.colour), 8) << Hex(own.colour) << " against " << Hex(gnome.colour);
+        EXPECT_LE(Distance(own.title, gnome.title), 48) << Hex(own.title) << " against " << Hex(gnome.title);
+    }
+    EXPECT_TRUE(dark(own_dark)) << "the own bar did not start dark: " << Hex(own_dark.colour);
+    EXPECT_TRUE(light(own_light_again)) << "the own bar did not turn light as the setting changed: "
+                                        << Hex(own_light_again.colour);
+    EXPECT_LE(Distance(own_light_again.colour, own_light.colour), 2);
+}
+
+TEST(GnomeFrameTest, TheOwnBarIsGnomesInLightAndDarkAsThePortalSaysAndFollowsIt) {
+    if (!e2e::HasMutter()) GTEST_SKIP() << "mutter is not installed (Debian's mutter)";
+    if (access("/usr/libexec/xdg-desktop-portal-gtk", X_OK) != 0) {
+        GTEST_SKIP() << "the settings portal is not installed (Debian's xdg-desktop-portal-gtk)";
+    }
+    CompareWithGnomesFrame(true);
+}
+
+TEST(GnomeFrameTest, WithoutAPortalTheOwnBarFollowsGnomesOwnSetting) {
+    if (!e2e::HasMutter()) GTEST_SKIP() << "mutter is not installed (Debian's mutter)";
+    CompareWithGnomesFrame(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "mutter", "kwin", "sway"),

@@ -350,6 +350,21 @@ void ViewerTest::SendClose() {
     XFlush(d);
 }
 
+/// A Wayland socket named but gone (a shell left over from a Wayland session, reached over
+/// `ssh -X`) beside a working X display: the window opens on X and plays.
+class LeftOverWaylandTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        environment_ = {"WAYLAND_DISPLAY=kerrowind-gone", "XDG_RUNTIME_DIR=/tmp"};
+        ViewerTest::SetUp();
+    }
+};
+
+TEST_F(LeftOverWaylandTest, TheWindowOpensOnXAndQuitsOnEscape) {
+    ASSERT_TRUE(Do({"key", "Escape"}));
+    EXPECT_TRUE(EndsCleanly());
+}
+
 /// The viewer under a real window manager, hidden and shown again as a person would: minimised
 /// to the window manager's icon, or wholly covered by another window.
 class UnseenTest : public ViewerTest {

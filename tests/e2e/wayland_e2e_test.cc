@@ -133,7 +133,7 @@ TEST_F(WaylandViewerTest, DoubleClickEndsTheProcess) {
 TEST_F(WaylandViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
     // The window's own title bar (weston leaves it to the window) has its close button at its
     // right end.
-    ASSERT_TRUE(MoveTo(kClientWidth - 16, -12));
+    ASSERT_TRUE(MoveTo(493, -19));
     ASSERT_TRUE(Do({"click", "1"}));
     EXPECT_TRUE(EndsCleanly());
 }

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <set>
 #include <thread>
@@ -163,7 +165,9 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& dis
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        // A program started on a test's X server goes to it, not to the compositor of whoever
+        // runs the tests.
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1), unsetenv("WAYLAND_DISPLAY");
         for (const std::string& e : environment) {
             if (e[0] == '-') {
                 unsetenv(e.c_str() + 1);
@@ -204,6 +208,44 @@ void Process::Stop() {
             waitpid(pid_, nullptr, 0);
         }
     }
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // pid (comm) state ppid ...: the command's name may hold spaces and brackets.
+        const auto end_of_name = text.rfind(')');
+        if (end_of_name == std::string::npos) continue;
+        std::istringstream fields(text.substr(end_of_name + 2));
+        std::string state;
+        pid_t ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+void EndAll(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) kill(pid, SIGTERM);
+    for (int waited = 0; waited < 2000; waited += 20) {
+        bool any = false;
+        for (pid_t pid : pids) any |= kill(pid, 0) == 0 && !CommandLine(pid).empty();
+        if (!any) return;
+        SleepMs(20);
+    }
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+}
+
+std::vector<std::string> CommandLine(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> words;
+    std::string word;
+    while (std::getline(in, word, '\0')) words.push_back(word);
+    return words;
 }
 
 bool XServer::Start(std::string* err, const std::string& screen, const std::string& window_manager) {

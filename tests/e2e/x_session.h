@@ -17,7 +17,8 @@ namespace e2e {
 class Process {
   public:
     Process() = default;
-    /// Starts `argv` with DISPLAY set to `display` (when not empty), then each of
+    /// Starts `argv` with DISPLAY set to `display` (when not empty, and WAYLAND_DISPLAY then
+    /// unset), then each of
     /// `environment`'s "NAME=VALUE" set and each "-NAME" unset; its standard input is
     /// `stdin_fd` when given, else /dev/null.
     bool Start(const std::vector<std::string>& argv, const std::string& display,
@@ -38,6 +39,14 @@ class Process {
   private:
     pid_t pid_ = -1;
 };
+
+/// The processes `parent` started that still run (a session bus's services, a compositor's X
+/// server), from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+/// Ends each of `pids` that still runs: asked first, then killed.
+void EndAll(const std::vector<pid_t>& pids);
+/// The words of a process's command line, from /proc; empty when it has gone.
+std::vector<std::string> CommandLine(pid_t pid);
 
 /// A helper tool that takes commands on its standard input, a socket, one a line, and answers
 /// each "ok" on it once done (the tests' virtual pointer and touchscreen).
