@@ -23,25 +23,32 @@ constexpr int kWidth = 512, kHeight = 384;
 using e2e::Pixels;
 using e2e::Point;
 
-class KWinScaleTest : public ::testing::TestWithParam<double> {
+/// A scale KWin runs at, and whether as a Plasma session runs it: with its X server, the viewer
+/// given both displays and left to choose.
+struct ScaleCase {
+    double scale;
+    bool session;
+};
+
+class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
   protected:
     void SetUp() override {
         if (!e2e::HasKWin()) GTEST_SKIP() << "KWin is not installed (Debian's kwin-wayland)";
         e2e::IgnoreXErrors();
-        scale_ = GetParam();
+        scale_ = GetParam().scale;
         width_ = static_cast<int>(std::lround(kWidth * scale_));
         height_ = static_cast<int>(std::lround(kHeight * scale_));
         std::string err;
-        ASSERT_TRUE(kwin_.Start(&err, 1024, 768, scale_)) << err;
+        ASSERT_TRUE(kwin_.Start(&err, 1024, 768, scale_, GetParam().session)) << err;
         char log[] = "/tmp/kerrowind-kwin-log-XXXXXX";
         const int fd = mkstemp(log);
         ASSERT_GE(fd, 0);
         close(fd);
         log_ = log;
         // Everything the viewer asks of the compositor, and is told, goes to the log.
-        std::vector<std::string> environment = kwin_.ClientEnvironment();
+        std::vector<std::string> environment = GetParam().session ? kwin_.SessionEnvironment() : kwin_.ClientEnvironment();
         environment.push_back("WAYLAND_DEBUG=client");
-        environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
+        if (!GetParam().session) environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
         std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log_};
         for (const std::string& word : e2e::Program(KERROWIND_EXECUTABLE)) argv.push_back(word);
         ASSERT_TRUE(viewer_.Start(argv, "", environment));
@@ -158,9 +165,14 @@ TEST_P(KWinScaleTest, BuffersAtTheScaleUnderAViewportThePictureSharpOrSmoothAndT
     EXPECT_TRUE(e2e::EndsCleanly(viewer_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, KWinScaleTest, ::testing::Values(1.5, 1.25, 2.0), [](const auto& info) {
-    return "Scale" + std::to_string(static_cast<int>(std::lround(info.param * 100)));
-});
+INSTANTIATE_TEST_SUITE_P(Scales, KWinScaleTest,
+                         ::testing::Values(ScaleCase{1.5, false}, ScaleCase{1.25, false}, ScaleCase{2.0, false},
+                                           ScaleCase{1.25, true}, ScaleCase{1.5, true}, ScaleCase{1.75, true},
+                                           ScaleCase{2.0, true}),
+                         [](const auto& info) {
+                             return "Scale" + std::to_string(static_cast<int>(std::lround(info.param.scale * 100))) +
+                                    (info.param.session ? "InASessionWithX" : "");
+                         });
 
 // A finger on KWin's touchscreen, put there through KWin's fake input: on the Wayland layer at
 // whole and fractional scales, and on the X11 layer through KWin's X server. Positions given to

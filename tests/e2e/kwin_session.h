@@ -37,6 +37,10 @@ class KWinSession {
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
+    /// What a desktop session gives the programs it starts: both displays (with_x).
+    std::vector<std::string> SessionEnvironment() const {
+        return {"DISPLAY=" + x_display_, "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
+    }
     /// What a client needs to reach KWin's X server and no Wayland compositor (with_x).
     std::vector<std::string> XClientEnvironment() const;
     /// The viewer's client area's top-left in KWin's window, in X pixels, found by its sunken

@@ -58,9 +58,10 @@ class SwaySession {
     const std::string& folder() const { return runtime_dir_; }
     pid_t compositor_pid() const { return sway_.pid(); }
 
-  private:
     /// Sway's tree of outputs, workspaces and windows, as JSON; empty when it cannot be had.
     std::string Tree() const;
+
+  private:
     /// Runs `grim` (its arguments but the file) and reads the `width` x `height` picture it wrote.
     Pixels Grab(std::vector<std::string> grim, int width, int height) const;
     /// swaymsg with `args` to this sway, as a shell command.

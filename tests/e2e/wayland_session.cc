@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace e2e {
 
-bool WestonSession::Start(std::string* err, int width, int height, int scale) {
+bool WestonSession::Start(std::string* err, int width, int height, int scale, bool with_x) {
     width_ = width, height_ = height, scale_ = scale;
     const int x_width = width * scale, x_height = height * scale;
     const std::string screen =
@@ -26,10 +28,13 @@ bool WestonSession::Start(std::string* err, int width, int height, int scale) {
     runtime_dir_ = dir;
     socket_ = "kerrowind-test";
     // The pixel renderer: no GPU, and what a client draws reaches the window unchanged.
-    if (!weston_.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
-                        "--width=" + std::to_string(width_), "--height=" + std::to_string(height_),
-                        "--scale=" + std::to_string(scale_), "--idle-time=0"},
-                       x_.name(), {"XDG_RUNTIME_DIR=" + runtime_dir_, "-WAYLAND_DISPLAY"})) {
+    std::vector<std::string> argv = {"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
+                                     "--width=" + std::to_string(width_), "--height=" + std::to_string(height_),
+                                     "--scale=" + std::to_string(scale_), "--idle-time=0"};
+    // Weston says its X server's display in its log.
+    const std::string log = runtime_dir_ + "/weston.log";
+    if (with_x) argv.insert(argv.end(), {"--xwayland", "--log=" + log});
+    if (!weston_.Start(argv, x_.name(), {"XDG_RUNTIME_DIR=" + runtime_dir_, "-WAYLAND_DISPLAY"})) {
         *err = "cannot start weston";
         return false;
     }
@@ -37,6 +42,18 @@ bool WestonSession::Start(std::string* err, int width, int height, int scale) {
     for (int i = 0; i < 500 && !std::filesystem::exists(runtime_dir_ + "/" + socket_); ++i) SleepMs(20);
     if (!output_ || !std::filesystem::exists(runtime_dir_ + "/" + socket_)) {
         *err = "weston did not come up on " + x_.name();
+        return false;
+    }
+    for (int i = 0; with_x && i < 500 && x_display_.empty(); ++i) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("xserver listening on display ");
+            if (at != std::string::npos) x_display_ = line.substr(at + std::strlen("xserver listening on display "));
+        }
+        if (x_display_.empty()) SleepMs(20);
+    }
+    if (with_x && x_display_.empty()) {
+        *err = "weston told no X display";
         return false;
     }
     // Weston's desktop shell is a client of its own: until it has drawn the background and the

@@ -19,8 +19,10 @@ class WestonSession {
 
     /// Starts Xvfb, then weston on it with an output of `width` x `height` at `scale` (so its
     /// window on the X server has `scale` x `scale` X pixels for each of the output's own); on
-    /// failure returns false and fills `err`.
-    bool Start(std::string* err, int width = kOutputWidth, int height = kOutputHeight, int scale = 1);
+    /// failure returns false and fills `err`. With `with_x`, weston also runs an X server for X
+    /// programs (its xwayland module, which starts Xwayland when the first one connects).
+    bool Start(std::string* err, int width = kOutputWidth, int height = kOutputHeight, int scale = 1,
+               bool with_x = false);
     /// The output's size in its own (logical) pixels.
     int width() const { return width_; }
     int height() const { return height_; }
@@ -35,6 +37,10 @@ class WestonSession {
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
+    /// What a desktop session gives the programs it starts: both displays (with_x).
+    std::vector<std::string> SessionEnvironment() const {
+        return {"DISPLAY=" + x_display_, "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
+    }
     /// The viewer's client area's top-left in weston's window, in X pixels, found by its sunken
     /// border. Empty while no such window shows.
     std::optional<Point> FindViewerWindow() const;
@@ -47,7 +53,7 @@ class WestonSession {
   private:
     XServer x_;
     Process weston_;
-    std::string runtime_dir_, socket_;
+    std::string runtime_dir_, socket_, x_display_;
     Window output_ = 0;
     int width_ = kOutputWidth, height_ = kOutputHeight, scale_ = 1;
 };
