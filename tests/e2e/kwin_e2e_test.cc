@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <regex>
-#include <sstream>
 
 #include "frame_watch.h"
 #include "kwin_session.h"
@@ -82,12 +80,7 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         return Do({"mousemove", "--window", std::to_string(kwin_.output()), std::to_string(origin_->x + x),
                    std::to_string(origin_->y + y)});
     }
-    std::string Log() const {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return e2e::ReadFile(log_); }
 
     double scale_ = 1;
     int width_ = 0, height_ = 0;

@@ -9,9 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "kwin_session.h"
 #include "mutter_session.h"
@@ -85,12 +83,7 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
         return false;
     }
 
-    std::string Log() const {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return e2e::ReadFile(log_); }
 
     e2e::WestonSession weston_;
     e2e::MutterSession mutter_;

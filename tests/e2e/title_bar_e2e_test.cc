@@ -9,12 +9,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <tuple>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "app/picture_area.h"
 #include "frame_watch.h"
@@ -162,12 +160,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
                x.Xdotool({"click", "1"});
     }
 
-    std::string Log() const {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return e2e::ReadFile(log_); }
 
     e2e::WestonSession weston_;
     e2e::MutterSession mutter_;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 
@@ -302,8 +300,7 @@ TEST(WaylandFallbackTest, AnXDisplayThatCannotBeOpenedLeavesTheWindowToTheCompos
     for (int i = 0; i < 300 && !(origin = weston.FindViewerWindow()); ++i) e2e::SleepMs(50);
     EXPECT_TRUE(origin) << "no window with the picture area's border appeared on weston";
     viewer.Stop();
-    std::ifstream said(log);
-    const std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    const std::string output = e2e::ReadFile(log);
     unlink(log);
     EXPECT_EQ(output, "") << "the fallback said something";
 }

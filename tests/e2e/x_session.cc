@@ -240,6 +240,11 @@ void EndAll(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) kill(pid, SIGKILL);
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> CommandLine(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string> words;

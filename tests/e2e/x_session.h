@@ -45,6 +45,8 @@ class Process {
 std::vector<pid_t> ChildrenOf(pid_t parent);
 /// Ends each of `pids` that still runs: asked first, then killed.
 void EndAll(const std::vector<pid_t>& pids);
+/// What the file at `path` holds (a viewer's log); empty where it cannot be read.
+std::string ReadFile(const std::string& path);
 /// The words of a process's command line, from /proc; empty when it has gone.
 std::vector<std::string> CommandLine(pid_t pid);
 
