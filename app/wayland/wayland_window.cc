@@ -178,7 +178,9 @@ void WaylandWindow::SendSize() {
     const int height = pa::kClientHeight + TitleHeight();
     xdg_toplevel_set_min_size(toplevel_, pa::kClientWidth, height);
     xdg_toplevel_set_max_size(toplevel_, pa::kClientWidth, height);
-    xdg_surface_set_window_geometry(xdg_surface_, 0, 0, pa::kClientWidth, height);
+    // The window's geometry goes with the first picture of this size: set on a surface with
+    // no buffer yet, it lies outside it, which mutter warns will end such a client one day.
+    geometry_sent_ = false;
     // Below the own title bar's round corners the window hides what is behind it; where the
     // compositor draws the bar, the buffers' format says so.
     wl_region* opaque = nullptr;
@@ -412,6 +414,10 @@ bool WaylandWindow::Present() {
             wl_surface_set_buffer_scale(surface_, static_cast<std::int32_t>(scaler_.scale()));
         }
         buffer_scale_sent_ = true;
+    }
+    if (!geometry_sent_) {
+        xdg_surface_set_window_geometry(xdg_surface_, 0, 0, pa::kClientWidth, pa::kClientHeight + TitleHeight());
+        geometry_sent_ = true;
     }
     wl_surface_attach(surface_, free->buffer, 0, 0);
     wl_surface_damage(surface_, 0, TitleHeight(), pa::kClientWidth, pa::kClientHeight);

@@ -198,6 +198,7 @@ class WaylandWindow final : public LayerWindow {
     bool layout_changed_ = false;
     bool activated_ = false;  // has the keyboard: the own title bar in its caption colours
     std::future<std::unique_ptr<title_bar::TitleFont>> font_opening_;
+    bool geometry_sent_ = false;  // with a picture of the window's present size
     title_bar::Style style_ = title_bar::Style::kLight;
     std::shared_ptr<std::atomic<int>> desktop_style_;  // what the desktop has told of its style
     std::unique_ptr<title_bar::TitleFont> font_;

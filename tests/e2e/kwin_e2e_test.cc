@@ -28,6 +28,8 @@ struct ScaleCase {
     bool session;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.scale << (c.session ? " in a session with X" : ""); }
+
 class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
   protected:
     void SetUp() override {

@@ -349,6 +349,32 @@ TEST(GnomeFrameTest, WithoutAPortalTheOwnBarFollowsGnomesOwnSetting) {
     CompareWithGnomesFrame(false);
 }
 
+TEST(GnomeFrameTest, WestonGetsTheSameBarLightWithoutASessionBus) {
+    e2e::IgnoreXErrors();
+    e2e::WestonSession weston;
+    std::string err;
+    ASSERT_TRUE(weston.Start(&err)) << err;
+    std::vector<std::string> environment = weston.ClientEnvironment();
+    environment.push_back("-DBUS_SESSION_BUS_ADDRESS");
+    e2e::Process viewer;
+    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
+    ASSERT_TRUE(weston.x().Xdotool({"mousemove", "--window", std::to_string(weston.output()), "795", "595"}));
+    SeenBar bar;
+    for (int i = 0; i < 400 && bar.height < 30; ++i) {
+        const Pixels all = weston.x().Capture(weston.output(), 0, 0, e2e::WestonSession::kOutputWidth,
+                                              e2e::WestonSession::kOutputHeight);
+        if (auto client = e2e::FindClientArea(all, e2e::WestonSession::kOutputWidth, 1)) {
+            bar = MeasureBar(all, e2e::WestonSession::kOutputWidth, *client);
+        }
+        if (bar.height < 30) e2e::SleepMs(50);
+    }
+    std::printf("weston: the own bar %d px, bar %s, title %s\n", bar.height, Hex(bar.colour).c_str(), Hex(bar.title).c_str());
+    // What it is on mutter in the light style (GNOME's frame there: 37 px, #dddad6, #2e3436).
+    EXPECT_NEAR(bar.height, 37, 1);
+    EXPECT_LE(Distance(bar.colour, 0xdddad6), 8) << Hex(bar.colour);
+    EXPECT_LE(Distance(bar.title, 0x2e3436), 48) << Hex(bar.title);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "mutter", "kwin", "sway"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
