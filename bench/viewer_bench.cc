@@ -69,6 +69,8 @@ struct Program {
     double scale = 1;  // device pixels per window pixel each way
     std::vector<std::string> environment = {};
     Compositor compositor = Compositor::kWeston;
+    /// The X11 layer through the compositor's own X server (XWayland), already running.
+    bool through_x = false;
 };
 
 struct Sample {
@@ -227,6 +229,21 @@ Sample RunOnce(const Program& p, const Frames& frames) {
 /// compositor's own growth over the first two seconds, step and quit. The window is found by its
 /// border once (a fresh compositor puts its first window in the same place every time), then only
 /// the patch is read.
+/// The compositor's X server (Xwayland), once started: 0 where there is none.
+pid_t XwaylandOf(pid_t compositor) {
+    for (pid_t child : e2e::ChildrenOf(compositor)) {
+        const auto words = e2e::CommandLine(child);
+        if (!words.empty() && words[0].find("Xwayland") != std::string::npos) return child;
+    }
+    return 0;
+}
+
+/// The environment a row's program gets on `session`: its Wayland compositor, or its X server.
+template <typename Session>
+std::vector<std::string> EnvironmentFor(const Session& session, const Program& p) {
+    return p.through_x ? session.XClientEnvironment() : session.ClientEnvironment();
+}
+
 template <typename Session>
 Sample RunOnCompositor(Session& session, const Program& p, const Frames& frames, std::optional<e2e::Point>& origin,
                        int output_width, int output_height) {
@@ -239,14 +256,20 @@ Sample RunOnCompositor(Session& session, const Program& p, const Frames& frames,
     session.Focus();
     e2e::SleepMs(200);
     const long compositor_before = ServerOwnKb(session.compositor_pid());
+    // Through X, what the compositor's X server grows by for the program counts too.
+    const pid_t xwayland = p.through_x ? XwaylandOf(session.compositor_pid()) : 0;
+    const long xwayland_before = xwayland ? ServerOwnKb(xwayland) : 0;
 
     e2e::Process program;
     const auto start = Clock::now();
-    if (!program.Start(p.argv, "", session.ClientEnvironment())) return s;
+    if (!program.Start(p.argv, "", EnvironmentFor(session, p))) return s;
     long peak_kb = 0;
     auto sample_memory = [&] {
         const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(session.compositor_pid());
-        if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
+        const long x_server = xwayland ? ServerOwnKb(xwayland) - xwayland_before : 0;
+        if (own >= 0 && comp >= 0) {
+            peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before) + std::max(0L, x_server));
+        }
     };
     auto patch = [&] {
         return x.Capture(out, origin->x + static_cast<int>(std::lround(p.scale * (p.offset + kPatchX))),
@@ -268,6 +291,9 @@ Sample RunOnCompositor(Session& session, const Program& p, const Frames& frames,
     return s;
 }
 
+/// Shows a window of the viewer's on sway through `environment` and closes it.
+bool WarmUpOnSway(const e2e::SwaySession& sway, const std::vector<std::string>& environment);
+
 /// A Wayland program on sway, headless: as on the other compositors, but the screen is read with
 /// grim (a process each look, 5 to 10 ms for the patch), and with no X server to type into,
 /// there is no step or quit.
@@ -275,11 +301,23 @@ Sample RunOnSway(const Program& p, const Frames& frames, std::optional<e2e::Poin
     Sample s;
     e2e::SwaySession sway;
     std::string err;
-    if (!sway.Start(&err)) {
+    if (!sway.Start(&err, 1, p.through_x)) {
         std::fprintf(stderr, "bench: %s\n", err.c_str());
         return s;
     }
     if (!e2e::WaitForStill([&] { return sway.Screenshot(); })) return s;
+    std::vector<std::string> environment = sway.ClientEnvironment();
+    pid_t xwayland = 0;
+    long xwayland_before = 0;
+    if (p.through_x) {
+        // Sway's X server, started by a first X program and left running, as on a desktop.
+        const std::string display = sway.XDisplay();
+        if (display.empty()) return s;
+        environment = {"DISPLAY=" + display, "-WAYLAND_DISPLAY", environment.back()};
+        if (!WarmUpOnSway(sway, environment)) return s;
+        xwayland = XwaylandOf(sway.compositor_pid());
+        xwayland_before = xwayland ? ServerOwnKb(xwayland) : 0;
+    }
     // The program where sway's user can run it, its Wayland module beside it.
     std::vector<std::string> argv = p.argv;
     const std::string module = argv[0].substr(0, argv[0].rfind('/') + 1) + "kerrowind-wayland.so";
@@ -289,11 +327,14 @@ Sample RunOnSway(const Program& p, const Frames& frames, std::optional<e2e::Poin
 
     e2e::Process program;
     const auto start = Clock::now();
-    if (!program.Start(sway.AsUser(argv), "", sway.ClientEnvironment())) return s;
+    if (!program.Start(sway.AsUser(argv), "", environment)) return s;
     long peak_kb = 0;
     auto sample_memory = [&] {
         const long own = e2e::ProcStatusKb(program.pid(), "VmRSS"), comp = ServerOwnKb(sway.compositor_pid());
-        if (own >= 0 && comp >= 0) peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before));
+        const long x_server = xwayland ? ServerOwnKb(xwayland) - xwayland_before : 0;
+        if (own >= 0 && comp >= 0) {
+            peak_kb = std::max(peak_kb, own + std::max(0L, comp - compositor_before) + std::max(0L, x_server));
+        }
     };
     auto look = [&]() -> std::optional<std::vector<std::uint32_t>> {
         if (!origin) {
@@ -320,13 +361,22 @@ std::string viewer_path;
 /// Shows a window of the viewer's on `session` and closes it, so that what a compositor does once,
 /// with the first window it shows, is not counted against either row.
 template <typename Session>
-bool WarmUp(const Session& session) {
+bool WarmUp(const Session& session, const std::vector<std::string>& environment) {
     e2e::Process warm;
-    if (!warm.Start({viewer_path}, "", session.ClientEnvironment())) return false;
+    if (!warm.Start({viewer_path}, "", environment)) return false;
     for (int i = 0; i < 200 && !session.FindViewerWindow(); ++i) e2e::SleepMs(20);
     warm.Stop();
     for (int i = 0; i < 200 && session.FindViewerWindow(); ++i) e2e::SleepMs(20);
     e2e::SleepMs(200);
+    return true;
+}
+
+bool WarmUpOnSway(const e2e::SwaySession& sway, const std::vector<std::string>& environment) {
+    e2e::Process warm;
+    if (!warm.Start(sway.AsUser({sway.Copy(viewer_path)}), "", environment)) return false;
+    if (!sway.WaitForWindow("kerrowind")) return false;
+    warm.Stop();
+    e2e::SleepMs(300);
     return true;
 }
 
@@ -335,32 +385,37 @@ Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e:
     if (p.compositor == Compositor::kSway) return RunOnSway(p, frames, origin);
     if (p.compositor == Compositor::kKWin) {
         e2e::KWinSession kwin;
-        if (!kwin.Start(&err, 1024, 768, p.scale)) {
+        if (!kwin.Start(&err, 1024, 768, p.scale, p.through_x)) {
             std::fprintf(stderr, "bench: %s\n", err.c_str());
             return {};
         }
         // KWin loads its title bars' plugin (Breeze) and fonts with the first window it
         // decorates, 10 ms and more and several megabytes; on a desktop that happened at login.
-        if (!WarmUp(kwin)) return {};
+        // Through X, the first X program also brings its X server up.
+        if (!WarmUp(kwin, EnvironmentFor(kwin, p))) return {};
         return RunOnCompositor(kwin, p, frames, origin, kwin.device_width(), kwin.device_height());
     }
     if (p.compositor == Compositor::kMutter) {
         e2e::MutterSession mutter;
-        if (!mutter.Start(&err)) {
+        e2e::MutterSession::Options options;
+        options.with_x = p.through_x;
+        if (!mutter.Start(&err, options)) {
             std::fprintf(stderr, "bench: %s\n", err.c_str());
             return {};
         }
         // Mutter's first window on a fresh mutter waits 200 ms and more for it to set up its
         // drawing (a desktop did so at login).
-        if (!WarmUp(mutter)) return {};
+        if (!WarmUp(mutter, EnvironmentFor(mutter, p))) return {};
         return RunOnCompositor(mutter, p, frames, origin, e2e::MutterSession::kOutputWidth,
                                e2e::MutterSession::kOutputHeight);
     }
     e2e::WestonSession weston;
-    if (!weston.Start(&err)) {
+    if (!weston.Start(&err, e2e::WestonSession::kOutputWidth, e2e::WestonSession::kOutputHeight, 1, p.through_x)) {
         std::fprintf(stderr, "bench: %s\n", err.c_str());
         return {};
     }
+    // Weston starts its X server for the first X program.
+    if (p.through_x && !WarmUp(weston, EnvironmentFor(weston, p))) return {};
     return RunOnCompositor(weston, p, frames, origin, e2e::WestonSession::kOutputWidth,
                            e2e::WestonSession::kOutputHeight);
 }
@@ -495,6 +550,16 @@ int main(int argc, char** argv) {
          1, {}, Compositor::kSway},
         {"wayland-sway", "kerrowind (Wayland layer, on sway)", "wayland-floor-sway", true, {argv[6]}, 2, {}, 0,
          XK_Escape, 1, {}, Compositor::kSway},
+        // The X11 layer through each compositor's own X server (XWayland), already running: the
+        // way a Wayland desktop's programs reached the viewer's X11 layer.
+        {"x11-weston", "kerrowind (X11 layer through XWayland, on weston)", "wayland", true, {argv[6]}, 2, {XK_space},
+         XK_asterisk, XK_Escape, 1, {}, Compositor::kWeston, true},
+        {"x11-mutter", "kerrowind (X11 layer through XWayland, on mutter)", "wayland-mutter", true, {argv[6]}, 2,
+         {XK_space}, XK_asterisk, XK_Escape, 1, {}, Compositor::kMutter, true},
+        {"x11-kwin", "kerrowind (X11 layer through XWayland, on KWin)", "wayland-kwin", true, {argv[6]}, 2,
+         {XK_space}, XK_asterisk, XK_Escape, 1, {}, Compositor::kKWin, true},
+        {"x11-sway", "kerrowind (X11 layer through XWayland, on sway)", "wayland-sway", true, {argv[6]}, 2, {}, 0,
+         XK_Escape, 1, {}, Compositor::kSway, true},
         // At a fractional scale, on KWin: informative, with no floor (a bare client draws at 1
         // there and KWin enlarges it, smoothing the border the window is found by).
         {"wayland-kwin-1.5", "kerrowind (Wayland layer, on KWin at 1.5)", "", true, {argv[6]}, 2, {XK_space},
@@ -618,6 +683,19 @@ int main(int argc, char** argv) {
                     verdict(t.valid && tf.valid && t.median <= 1.2 * tf.median));
         std::printf("| Wayland on %s: memory <= 1.3 x Wayland floor | %.2f x floor; %.1f / %.1f MB | %s |\n", where,
                     m.median / mf.median, m.median, mf.median, verdict(m.valid && mf.valid && m.median <= 1.3 * mf.median));
+    }
+    // On each compositor, the Wayland layer against the X11 layer through the same compositor's
+    // X server: the route a desktop session's programs took before.
+    for (const auto& [name, x_route, where] : {std::tuple{"wayland", "x11-weston", "weston"},
+                                               std::tuple{"wayland-mutter", "x11-mutter", "mutter"},
+                                               std::tuple{"wayland-kwin", "x11-kwin", "KWin"},
+                                               std::tuple{"wayland-sway", "x11-sway", "sway"}}) {
+        const Stat t = Summarise(results[name][0]), tx = Summarise(results[x_route][0]);
+        const Stat m = Summarise(results[name][2]), mx = Summarise(results[x_route][2]);
+        std::printf("| Wayland on %s: frame 0 <= 1.0 x X11 through XWayland | %.2f x; %.1f / %.1f ms | %s |\n", where,
+                    t.median / tx.median, t.median, tx.median, verdict(t.valid && tx.valid && t.median <= tx.median));
+        std::printf("| Wayland on %s: memory <= 1.2 x X11 through XWayland | %.2f x; %.1f / %.1f MB | %s |\n", where,
+                    m.median / mx.median, m.median, mx.median, verdict(m.valid && mx.valid && m.median <= 1.2 * mx.median));
     }
     std::printf("| X11: quit <= 2 ms | %.2f ms | %s |\n", kq.median, verdict(kq.median <= 2.0));
     std::printf("| X11 at scale 1.5: frame 0 <= 1.2 x scale 1 | %.2f x; %.1f / %.1f ms | %s |\n",

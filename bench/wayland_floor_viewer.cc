@@ -2,7 +2,8 @@
 // measure the Wayland layer against. A bare client of libwayland-client and xdg-shell that
 // decodes the first embedded frame, shows it in a 512 x 384 xdg-toplevel from a wl_shm buffer
 // (with the viewer's sunken border around it, so the benchmark finds both windows the same way
-// and compares the same pixels), then decodes the other 23 (as a viewer holding all frames
+// and compares the same pixels; where the compositor draws title bars, it asks for one, as the
+// viewer does), then decodes the other 23 (as a viewer holding all frames
 // must) and plays them at the compositor's frame callbacks until a key is pressed.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "app/picture_area.h"
 #include "floor_decode.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -31,6 +33,7 @@ struct Client {
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
     xdg_wm_base* wm_base = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
     wl_surface* surface = nullptr;
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
@@ -95,6 +98,9 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !c.seat) {
         c.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         wl_seat_add_listener(c.seat, &seat_listener, &c);
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+        c.decorations = static_cast<zxdg_decoration_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         c.wm_base = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(c.wm_base, &wm_base_listener, &c);
@@ -142,6 +148,10 @@ int main() {
     // Fixed in size, as the viewer's window is: a tiling compositor floats it the same way.
     xdg_toplevel_set_min_size(toplevel, kWidth, kHeight);
     xdg_toplevel_set_max_size(toplevel, kWidth, kHeight);
+    if (c.decorations) {
+        zxdg_toplevel_decoration_v1_set_mode(zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations, toplevel),
+                                             ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
     wl_surface_commit(c.surface);
 
     // The buffer while the compositor answers.
