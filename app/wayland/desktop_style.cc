@@ -1,6 +1,9 @@
 #include "app/wayland/desktop_style.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <system_error>
@@ -8,8 +11,22 @@
 
 namespace kerrowind::desktop_style {
 
+namespace {
+
+/// Whether the session has a bus to ask: its address set, or the user's bus in the runtime
+/// folder (where systemd puts it). Without one the module and its libraries are not loaded.
+bool HasSessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &info) == 0;
+}
+
+}  // namespace
+
 std::shared_ptr<std::atomic<int>> Watch() {
     auto told = std::make_shared<std::atomic<int>>(kNotYet);
+    if (!HasSessionBus()) return told;
     // The module beside the one this code is in (the Wayland layer's).
     Dl_info here{};
     if (dladdr(reinterpret_cast<void*>(&Watch), &here) == 0 || !here.dli_fname) return told;
