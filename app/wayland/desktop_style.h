@@ -1,11 +1,11 @@
 // The desktop's light or dark style, which the Wayland window's own title bar follows: what the
 // settings portal says (org.freedesktop.appearance color-scheme, the desktop-neutral answer),
 // else GNOME's own setting (org.gnome.desktop.interface color-scheme), else light. It is read
-// and then watched on a thread of its own, through GLib's GIO in a module of its own
-// (kerrowind-desktop-style.so): GIO speaks D-Bus to the portal and reads GNOME's setting through
-// GSettings (whose database has no D-Bus interface to read it by), and neither its libraries nor
-// the session bus's answer ever hold up the first picture. Without a session bus, or the module,
-// the bar is light.
+// and then watched on a thread of its own, in modules of their own: the portal over the session
+// bus with libdbus (kerrowind-desktop-style.so), GNOME's setting through GIO's GSettings, whose
+// database has no D-Bus interface to read it by (kerrowind-gnome-setting.so, loaded only where
+// no portal answers). Neither their libraries nor the bus's answer ever hold up the first
+// picture. Without a session bus, or the modules, the bar is light.
 #pragma once
 
 #include <atomic>
@@ -23,6 +23,11 @@ std::shared_ptr<std::atomic<int>> Watch();
 
 }  // namespace kerrowind::desktop_style
 
-/// The module's entry point, all it exports: tells `told` the desktop's style, then its changes,
-/// for as long as the program runs; returns at once where there is no session bus to ask.
+/// The desktop's style module's entry point, all it exports: tells `told` the desktop's style,
+/// then its changes, for as long as the program runs; returns at once where there is no session
+/// bus to ask.
 extern "C" __attribute__((visibility("default"))) void kerrowind_watch_desktop_style(std::atomic<int>* told);
+
+/// The GNOME setting module's: tells `told` GNOME's setting, then its changes, for as long as the
+/// program runs; false at once where GNOME's settings are not installed.
+extern "C" __attribute__((visibility("default"))) bool kerrowind_follow_gnome_setting(std::atomic<int>* told);

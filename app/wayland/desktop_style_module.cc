@@ -1,7 +1,11 @@
 // The desktop's style as a module of its own, loaded by the Wayland window on the thread that
-// watches it: GIO and its libraries take milliseconds to load, and the session bus's answer may
-// take longer, which the first picture does not wait for.
-#include <gio/gio.h>
+// watches it: what the settings portal says, asked over the session bus with libdbus, and its
+// changes. Where no portal answers, GNOME's own setting, through GIO in a module of its own
+// (kerrowind-gnome-setting.so), loaded only then: GIO with GLib holds several times what
+// libdbus does, and a GNOME desktop always has the portal.
+#include <dbus/dbus.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -14,110 +18,106 @@ constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kSettings[] = "org.freedesktop.portal.Settings";
 constexpr char kAppearance[] = "org.freedesktop.appearance";
-constexpr char kGnomeInterface[] = "org.gnome.desktop.interface";
 
-std::atomic<int>* told_ = nullptr;
+void Tell(std::atomic<int>* told, bool dark) {
+    told->store(dark ? kerrowind::desktop_style::kDark : kerrowind::desktop_style::kLight);
+}
 
-void Tell(bool dark) { told_->store(dark ? kerrowind::desktop_style::kDark : kerrowind::desktop_style::kLight); }
-
-/// The portal's color-scheme (1 prefers dark, 2 light, 0 says nothing) from `value`, a variant in
-/// one variant or, from older portals, two; false where it holds no such number.
-bool PrefersDark(GVariant* value, bool* dark) {
-    GVariant* v = g_variant_ref(value);
-    while (g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(v);
-        g_variant_unref(v);
-        v = inner;
+/// The portal's color-scheme (1 prefers dark, 2 light, 0 says nothing) at `it`: a variant in a
+/// variant or, from older portals, in two; false where it holds no such number.
+bool PrefersDark(DBusMessageIter it, bool* dark) {
+    while (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&it, &inner);
+        it = inner;
     }
-    const bool ok = g_variant_is_of_type(v, G_VARIANT_TYPE_UINT32);
-    if (ok) *dark = g_variant_get_uint32(v) == 1;
-    g_variant_unref(v);
-    return ok;
-}
-
-void OnSettingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                      gpointer) {
-    const gchar* group = nullptr;
-    const gchar* key = nullptr;
-    GVariant* value = nullptr;
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
-    g_variant_get(parameters, "(&s&sv)", &group, &key, &value);
-    bool dark = false;
-    if (g_strcmp0(group, kAppearance) == 0 && g_strcmp0(key, "color-scheme") == 0 && PrefersDark(value, &dark)) Tell(dark);
-    g_variant_unref(value);
-}
-
-void OnGnomeSettingChanged(GSettings* settings, const gchar*, gpointer) {
-    gchar* scheme = g_settings_get_string(settings, "color-scheme");
-    Tell(g_strcmp0(scheme, "prefer-dark") == 0);
-    g_free(scheme);
+    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) return false;
+    dbus_uint32_t scheme = 0;
+    dbus_message_iter_get_basic(&it, &scheme);
+    *dark = scheme == 1;
+    return true;
 }
 
 /// The session bus's address: the session's own setting, else the bus of the user's session in
 /// its runtime folder (where systemd puts it); empty where there is none. Never a bus started
-/// for the asking, as GIO's own lookup may do.
+/// for the asking, as autolaunching would.
 std::string SessionBus() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         const std::string socket = std::string(runtime) + "/bus";
-        if (g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) return "unix:path=" + socket;
+        struct stat info;
+        if (stat(socket.c_str(), &info) == 0) return "unix:path=" + socket;
     }
     return "";
 }
 
-/// Follows GNOME's own setting, where its schema is installed and has the key: true if so.
-bool FollowGnomeSetting() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kGnomeInterface, TRUE) : nullptr;
-    const bool has_key = schema && g_settings_schema_has_key(schema, "color-scheme");
-    if (schema) g_settings_schema_unref(schema);
-    if (!has_key) return false;
-    GSettings* settings = g_settings_new(kGnomeInterface);  // kept for the program's life
-    g_signal_connect(settings, "changed::color-scheme", G_CALLBACK(OnGnomeSettingChanged), nullptr);
-    OnGnomeSettingChanged(settings, nullptr, nullptr);
-    return true;
+/// Follows GNOME's own setting through the module beside this one; false where it cannot.
+bool FollowGnomeSetting(std::atomic<int>* told) {
+    Dl_info here{};
+    if (dladdr(reinterpret_cast<void*>(&FollowGnomeSetting), &here) == 0 || !here.dli_fname) return false;
+    const std::string loaded_from = here.dli_fname;
+    const std::string file = loaded_from.substr(0, loaded_from.rfind('/') + 1) + "kerrowind-gnome-setting.so";
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);  // never unloaded: the watch runs in it
+    auto follow = module ? reinterpret_cast<decltype(&kerrowind_follow_gnome_setting)>(
+                               dlsym(module, "kerrowind_follow_gnome_setting"))
+                         : nullptr;
+    return follow && follow(told);
 }
 
 }  // namespace
 
 void kerrowind_watch_desktop_style(std::atomic<int>* told) {
-    told_ = told;
     const std::string address = SessionBus();
     if (address.empty()) return;
-    // Signals and answers come to this thread's own loop.
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
+    if (!bus || !dbus_bus_register(bus, &error)) {
+        dbus_error_free(&error);
         return;
     }
+    // A bus that goes away ends the watch, never the program.
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
     // Changes are listened for before the style is asked, so none falls between the two.
-    g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, kAppearance,
-                                       G_DBUS_SIGNAL_FLAGS_NONE, OnSettingChanged, nullptr, nullptr);
+    const std::string rule = std::string("type='signal',interface='") + kSettings +
+                             "',member='SettingChanged',path='" + kPortalPath + "',arg0='" + kAppearance + "'";
+    dbus_bus_add_match(bus, rule.c_str(), nullptr);
     // The portal may be started for this call: it has a few seconds to answer.
-    GVariant* reply = g_dbus_connection_call_sync(bus, kPortal, kPortalPath, kSettings, "Read",
-                                                  g_variant_new("(ss)", kAppearance, "color-scheme"),
-                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     bool dark = false, answered = false;
-    if (reply) {
-        GVariant* value = nullptr;
-        g_variant_get(reply, "(v)", &value);
-        answered = PrefersDark(value, &dark);
-        g_variant_unref(value);
-        g_variant_unref(reply);
+    if (DBusMessage* call = dbus_message_new_method_call(kPortal, kPortalPath, kSettings, "Read")) {
+        const char* group = kAppearance;
+        const char* key = "color-scheme";
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &group, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID);
+        if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 5000, &error)) {
+            DBusMessageIter it;
+            answered = dbus_message_iter_init(reply, &it) && PrefersDark(it, &dark);
+            dbus_message_unref(reply);
+        }
+        dbus_message_unref(call);
     }
-    g_clear_error(&error);
-    if (answered) {
-        Tell(dark);
-    } else if (!FollowGnomeSetting()) {
-        Tell(false);  // light where neither says; the portal may still tell a change
+    dbus_error_free(&error);
+    if (!answered) {
+        if (!FollowGnomeSetting(told)) Tell(told, false);  // light where neither says
+        return;
     }
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
-    g_main_loop_run(loop);
+    Tell(told, dark);
+    while (dbus_connection_read_write(bus, -1)) {
+        while (DBusMessage* message = dbus_connection_pop_message(bus)) {
+            DBusMessageIter it;
+            const char* group = nullptr;
+            const char* key = nullptr;
+            if (dbus_message_is_signal(message, kSettings, "SettingChanged") && dbus_message_iter_init(message, &it) &&
+                dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+                dbus_message_iter_get_basic(&it, &group);
+                if (dbus_message_iter_next(&it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+                    dbus_message_iter_get_basic(&it, &key);
+                    if (std::string(group) == kAppearance && std::string(key) == "color-scheme" &&
+                        dbus_message_iter_next(&it) && PrefersDark(it, &dark)) {
+                        Tell(told, dark);
+                    }
+                }
+            }
+            dbus_message_unref(message);
+        }
+    }
 }
