@@ -80,7 +80,7 @@ else
         wait $viewer || { echo "the packaged program did not end with status 0"; exit 1; }' sh "$run" "$usr/bin/kerrowind"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libx11 libxext libxrandr libxi6 libwayland-client libfontconfig1 libfreetype6; do
+for needed in libx11 libxext libxrandr libxi6 libwayland-client libfontconfig1 libfreetype6 libdbus-1-3 libglib2.0-0; do
     printf '%s' "$depends" | grep -q "$needed" || { echo "no run-time dependency on $needed: $depends"; exit 1; }
 done
 if printf '%s' "$depends" | grep -qi sdl; then echo "a dependency on SDL: $depends"; exit 1; fi
