@@ -397,8 +397,11 @@ Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e:
     }
     if (p.compositor == Compositor::kMutter) {
         e2e::MutterSession mutter;
+        // As on a GNOME desktop: the settings portal on the session bus, which the viewer asks
+        // for the desktop's style (started by the warm-up's window, as at login).
         e2e::MutterSession::Options options;
         options.with_x = p.through_x;
+        options.portal = true;
         if (!mutter.Start(&err, options)) {
             std::fprintf(stderr, "bench: %s\n", err.c_str());
             return {};
