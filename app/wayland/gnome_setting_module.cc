@@ -4,6 +4,8 @@
 // style module only where the portal does not answer.
 #include <gio/gio.h>
 
+#include <cstring>
+
 #include "app/wayland/desktop_style.h"
 
 namespace {
@@ -12,8 +14,8 @@ constexpr char kGnomeInterface[] = "org.gnome.desktop.interface";
 
 void OnChanged(GSettings* settings, const gchar*, gpointer told) {
     gchar* scheme = g_settings_get_string(settings, "color-scheme");
-    static_cast<std::atomic<int>*>(told)->store(g_strcmp0(scheme, "prefer-dark") == 0 ? kerrowind::desktop_style::kDark
-                                                                                      : kerrowind::desktop_style::kLight);
+    const bool dark = scheme && std::strcmp(scheme, "prefer-dark") == 0;
+    static_cast<std::atomic<int>*>(told)->store(dark ? kerrowind::desktop_style::kDark : kerrowind::desktop_style::kLight);
     g_free(scheme);
 }
 
