@@ -103,8 +103,12 @@ std::optional<Pixels> WaitForStill(const Look& look) {
 }
 
 bool KeepsChanging(const Look& look) {
+    // Bounded only so that a broken run ends: a slow machine, or an emulated one, may take
+    // seconds to load the frames before the picture moves (an arm64 viewer under qemu once
+    // took more than five).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::set<Pixels> seen{look()};
-    for (int i = 0; i < 200 && seen.size() < 4; ++i) {
+    while (seen.size() < 4 && std::chrono::steady_clock::now() < give_up) {
         SleepMs(25);
         seen.insert(look());
     }

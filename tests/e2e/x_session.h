@@ -135,7 +135,8 @@ using Look = std::function<Pixels()>;
 /// picture never comes to rest.
 std::optional<Pixels> WaitForStill(const Look& look);
 
-/// Whether the picture keeps changing on its own: four different pictures seen in turn.
+/// Whether the picture keeps changing on its own: four different pictures seen in turn, within
+/// half a minute.
 bool KeepsChanging(const Look& look);
 
 /// Waits for `process` to end and says whether it ended on its own with status 0.
