@@ -23,10 +23,11 @@ std::shared_ptr<std::atomic<int>> Watch();
 
 }  // namespace kerrowind::desktop_style
 
-/// The desktop's style module's entry point, all it exports: tells `told` the desktop's style,
-/// then its changes, for as long as the program runs; returns at once where there is no session
-/// bus to ask.
-extern "C" __attribute__((visibility("default"))) void kerrowind_watch_desktop_style(std::atomic<int>* told);
+/// The desktop's style module's entry point, all it exports: tells `told` the desktop's style as
+/// the session bus at `bus` (an address) says it, then its changes, for as long as the program
+/// runs; returns where the bus cannot be reached.
+extern "C" __attribute__((visibility("default"))) void kerrowind_watch_desktop_style(const char* bus,
+                                                                                    std::atomic<int>* told);
 
 /// The GNOME setting module's: tells `told` GNOME's setting, then its changes, for as long as the
 /// program runs; false at once where GNOME's settings are not installed.

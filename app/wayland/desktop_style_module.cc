@@ -4,13 +4,11 @@
 // (kerrowind-gnome-setting.so), loaded only then: GIO with GLib holds several times what
 // libdbus does, and a GNOME desktop always has the portal.
 #include <dbus/dbus.h>
-#include <dlfcn.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/wayland/desktop_style.h"
+#include "app/wayland/module_beside.h"
 
 namespace {
 
@@ -38,40 +36,19 @@ bool PrefersDark(DBusMessageIter it, bool* dark) {
     return true;
 }
 
-/// The session bus's address: the session's own setting, else the bus of the user's session in
-/// its runtime folder (where systemd puts it); empty where there is none. Never a bus started
-/// for the asking, as autolaunching would.
-std::string SessionBus() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::string socket = std::string(runtime) + "/bus";
-        struct stat info;
-        if (stat(socket.c_str(), &info) == 0) return "unix:path=" + socket;
-    }
-    return "";
-}
-
 /// Follows GNOME's own setting through the module beside this one; false where it cannot.
 bool FollowGnomeSetting(std::atomic<int>* told) {
-    Dl_info here{};
-    if (dladdr(reinterpret_cast<void*>(&FollowGnomeSetting), &here) == 0 || !here.dli_fname) return false;
-    const std::string loaded_from = here.dli_fname;
-    const std::string file = loaded_from.substr(0, loaded_from.rfind('/') + 1) + "kerrowind-gnome-setting.so";
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);  // never unloaded: the watch runs in it
-    auto follow = module ? reinterpret_cast<decltype(&kerrowind_follow_gnome_setting)>(
-                               dlsym(module, "kerrowind_follow_gnome_setting"))
-                         : nullptr;
+    auto follow = kerrowind::EntryBeside<decltype(&kerrowind_follow_gnome_setting)>(
+        reinterpret_cast<void*>(&FollowGnomeSetting), "kerrowind-gnome-setting.so", "kerrowind_follow_gnome_setting");
     return follow && follow(told);
 }
 
 }  // namespace
 
-void kerrowind_watch_desktop_style(std::atomic<int>* told) {
-    const std::string address = SessionBus();
-    if (address.empty()) return;
+void kerrowind_watch_desktop_style(const char* address, std::atomic<int>* told) {
     DBusError error;
     dbus_error_init(&error);
-    DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
+    DBusConnection* bus = dbus_connection_open_private(address, &error);
     if (!bus || !dbus_bus_register(bus, &error)) {
         dbus_error_free(&error);
         return;

@@ -1,12 +1,11 @@
 #include "app/wayland/title_bar.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "app/display_scale.h"
+#include "app/wayland/module_beside.h"
 
 namespace kerrowind::title_bar {
 namespace {
@@ -63,15 +62,8 @@ bool OverCloseButton(double x, double y) {
 }
 
 std::unique_ptr<TitleFont> TitleFont::Load() {
-    // Beside the module this code is in.
-    Dl_info here{};
-    if (dladdr(reinterpret_cast<void*>(&TitleFont::Load), &here) == 0 || !here.dli_fname) return nullptr;
-    const std::string loaded_from = here.dli_fname;
-    const std::string file = loaded_from.substr(0, loaded_from.rfind('/') + 1) + "kerrowind-title-font.so";
-    // Never unloaded: the font's code is in it.
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return nullptr;
-    auto open = reinterpret_cast<TitleFont* (*)()>(dlsym(module, "kerrowind_open_title_font"));
+    auto open = EntryBeside<TitleFont* (*)()>(reinterpret_cast<void*>(&TitleFont::Load), "kerrowind-title-font.so",
+                                              "kerrowind_open_title_font");
     return std::unique_ptr<TitleFont>(open ? open() : nullptr);
 }
 

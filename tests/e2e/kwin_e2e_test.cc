@@ -40,18 +40,13 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         height_ = static_cast<int>(std::lround(kHeight * scale_));
         std::string err;
         ASSERT_TRUE(kwin_.Start(&err, 1024, 768, scale_, GetParam().session)) << err;
-        char log[] = "/tmp/kerrowind-kwin-log-XXXXXX";
-        const int fd = mkstemp(log);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        log_ = log;
+        log_ = e2e::TempFile("kerrowind-kwin-log");
+        ASSERT_FALSE(log_.empty());
         // Everything the viewer asks of the compositor, and is told, goes to the log.
         std::vector<std::string> environment = GetParam().session ? kwin_.SessionEnvironment() : kwin_.ClientEnvironment();
         environment.push_back("WAYLAND_DEBUG=client");
         if (!GetParam().session) environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
-        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log_};
-        for (const std::string& word : e2e::Program(KERROWIND_EXECUTABLE)) argv.push_back(word);
-        ASSERT_TRUE(viewer_.Start(argv, "", environment));
+        ASSERT_TRUE(viewer_.Start(e2e::WithStderrTo(log_, e2e::Program(KERROWIND_EXECUTABLE)), "", environment));
         for (int i = 0; i < 300 && !origin_; ++i) {
             origin_ = kwin_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);

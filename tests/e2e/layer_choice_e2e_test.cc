@@ -53,12 +53,9 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
             sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
             shows_ = [this] { return sway_.Tree().find("\"name\": \"HovartiVVA") != std::string::npos; };
         }
-        char log[] = "/tmp/kerrowind-layer-log-XXXXXX";
-        const int fd = mkstemp(log);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        log_ = log;
-        chmod(log, 0666);  // sway's user writes it
+        log_ = e2e::TempFile("kerrowind-layer-log");
+        ASSERT_FALSE(log_.empty());
+        chmod(log_.c_str(), 0666);  // sway's user writes it
     }
 
     void TearDown() override {
@@ -72,8 +69,7 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
         std::vector<std::string> environment = environment_;
         environment.push_back("WAYLAND_DEBUG=client");
         environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log_};
-        for (const std::string& word : e2e::Program(program_)) argv.push_back(word);
+        std::vector<std::string> argv = e2e::WithStderrTo(log_, e2e::Program(program_));
         if (GetParam() == "sway") argv = sway_.AsUser(argv);
         if (!viewer_.Start(argv, "", environment)) return false;
         for (int i = 0; i < 300; ++i) {

@@ -102,7 +102,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             // decorates, and may show the window only once the frames have loaded.
             compositor_.catches_frame_0 = false;
             environment = kwin_.ClientEnvironment();
-            log_ = TempLog("/tmp");
+            log_ = e2e::TempFile("kerrowind-protocol");
         } else {
             ASSERT_TRUE(sway_.Start(&err)) << err;
             compositor_.screenshot = [this] { return sway_.Screenshot(); };
@@ -115,7 +115,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             argv = e2e::Program(sway_.Copy(executable));
             sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
             environment = sway_.ClientEnvironment();
-            log_ = TempLog("/tmp");
+            log_ = e2e::TempFile("kerrowind-protocol");
             if (getuid() == 0) {
                 ASSERT_EQ(chown(log_.c_str(), 65534, 65534), 0);
             }
@@ -124,8 +124,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         ASSERT_TRUE(e2e::WaitForStill(compositor_.screenshot)) << "the compositor's output never came to rest";
         // Everything the viewer asks of the compositor, and is told, goes to the log.
         environment.push_back("WAYLAND_DEBUG=client");
-        std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log_};
-        command.insert(command.end(), argv.begin(), argv.end());
+        std::vector<std::string> command = e2e::WithStderrTo(log_, argv);
         if (which == "sway") command = sway_.AsUser(command);
         ASSERT_TRUE(viewer_.Start(command, "", environment));
     }
@@ -143,15 +142,8 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         compositor_.width = width;
         // The window's own close button, at its title bar's right end.
         compositor_.close = [&x, output](Point client) { return ClickInX(x, output, client, 493, -19); };
-        log_ = TempLog("/tmp");
+        log_ = e2e::TempFile("kerrowind-protocol");
         return x.Xdotool({"mousemove", "--window", std::to_string(output), std::to_string(width - 5), "5"});
-    }
-
-    static std::string TempLog(const std::string& folder) {
-        std::string name = folder + "/kerrowind-protocol-XXXXXX";
-        const int fd = mkstemp(name.data());
-        if (fd >= 0) close(fd);
-        return name;
     }
 
     static bool ClickInX(const e2e::XServer& x, Window output, Point client, int dx, int dy) {

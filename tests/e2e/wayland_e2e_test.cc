@@ -286,22 +286,18 @@ TEST(WaylandFallbackTest, AnXDisplayThatCannotBeOpenedLeavesTheWindowToTheCompos
     e2e::WestonSession weston;
     std::string err;
     ASSERT_TRUE(weston.Start(&err)) << err;
-    char log[] = "/tmp/kerrowind-fallback-log-XXXXXX";
-    const int fd = mkstemp(log);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const std::string log = e2e::TempFile("kerrowind-fallback-log");
+    ASSERT_FALSE(log.empty());
     std::vector<std::string> environment = weston.ClientEnvironment();
     environment.push_back("DISPLAY=:4093");
-    std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log};
-    for (const std::string& word : e2e::Program(KERROWIND_EXECUTABLE)) argv.push_back(word);
     e2e::Process viewer;
-    ASSERT_TRUE(viewer.Start(argv, "", environment));
+    ASSERT_TRUE(viewer.Start(e2e::WithStderrTo(log, e2e::Program(KERROWIND_EXECUTABLE)), "", environment));
     std::optional<Point> origin;
     for (int i = 0; i < 300 && !(origin = weston.FindViewerWindow()); ++i) e2e::SleepMs(50);
     EXPECT_TRUE(origin) << "no window with the picture area's border appeared on weston";
     viewer.Stop();
     const std::string output = e2e::ReadFile(log);
-    unlink(log);
+    unlink(log.c_str());
     EXPECT_EQ(output, "") << "the fallback said something";
 }
 

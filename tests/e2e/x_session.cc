@@ -244,6 +244,20 @@ void EndAll(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) kill(pid, SIGKILL);
 }
 
+std::string TempFile(const std::string& prefix) {
+    std::string name = "/tmp/" + prefix + "-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return "";
+    close(fd);
+    return name;
+}
+
+std::vector<std::string> WithStderrTo(const std::string& log, const std::vector<std::string>& argv) {
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", log};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

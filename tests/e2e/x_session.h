@@ -45,6 +45,11 @@ class Process {
 std::vector<pid_t> ChildrenOf(pid_t parent);
 /// Ends each of `pids` that still runs: asked first, then killed.
 void EndAll(const std::vector<pid_t>& pids);
+/// A new empty file in /tmp whose name begins with `prefix` (a viewer's log): its path, empty
+/// where none could be made.
+std::string TempFile(const std::string& prefix);
+/// `argv` run with its standard error going to the file at `log`.
+std::vector<std::string> WithStderrTo(const std::string& log, const std::vector<std::string>& argv);
 /// What the file at `path` holds (a viewer's log); empty where it cannot be read.
 std::string ReadFile(const std::string& path);
 /// The words of a process's command line, from /proc; empty when it has gone.
