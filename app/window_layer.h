@@ -1,7 +1,7 @@
-// Which window layer draws the main window, and opening it. On Linux the X11 layer serves
-// every X display (XWayland included) and the Wayland layer a Wayland session without X; the
-// setting KERROWIND_WINDOW_LAYER can name either. On Windows the Win32 layer is the only one,
-// in a web page the canvas layer.
+// Which window layer draws the main window, and opening it. On Linux the Wayland layer serves a
+// Wayland session (with XWayland beside it or not) and the X11 layer an X display, each the
+// other's fallback; the setting KERROWIND_WINDOW_LAYER can name either. On Windows the Win32
+// layer is the only one, in a web page the canvas layer.
 #pragma once
 
 #include <memory>

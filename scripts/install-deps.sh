@@ -23,8 +23,9 @@ fi
 # The build configures its tests too, so GoogleTest and the X headers are part of it. The
 # Wayland layer draws its own title bar (fontconfig, FreeType) where the compositor does not, in
 # the desktop's light or dark style (libdbus for the settings portal, GLib's GIO for GNOME's
-# own setting); its protocol code is made from wayland-protocols' XML.
-tools="cmake ninja-build g++ pkg-config make libwayland-bin wayland-protocols"
+# own setting); its protocol code is made from wayland-protocols' XML. The documents' link
+# check runs on Python.
+tools="cmake ninja-build g++ pkg-config make libwayland-bin wayland-protocols python3"
 libraries="libturbojpeg0-dev libjpeg62-turbo-dev
 libgtest-dev libx11-dev libxext-dev libxrandr-dev libxi-dev libxtst-dev
 libwayland-dev libxkbcommon-dev libfontconfig-dev libfreetype-dev libdbus-1-dev libglib2.0-dev"
