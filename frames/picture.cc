@@ -36,7 +36,11 @@ void* MapBlock(std::size_t bytes) {
     if (aligned > base) munmap(base, static_cast<std::size_t>(aligned - base));
     const std::size_t tail = static_cast<std::size_t>(base + kHugePage - aligned);
     if (tail > 0) munmap(aligned + bytes, tail);
-    madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    // Huge pages from the second on (a hint: without them all still works). Where none is free
+    // the kernel compacts memory to make one at the first touch, which took frame 0, the
+    // first thing touched, 4 ms longer than the whole start of a bare viewer: its own pages
+    // stay small, and quitting frees the rest as a few huge pages rather than thousands.
+    madvise(aligned + kHugePage, bytes - kHugePage, MADV_HUGEPAGE);
     return aligned;
 }
 void UnmapBlock(void* block, std::size_t bytes) { munmap(block, bytes); }

@@ -205,7 +205,7 @@ void X11Window::PaintBackground() {
 }
 
 void X11Window::SetCurrentPicture(const Picture& picture) {
-    // Frame 0 goes straight from its picture; setting up shared memory would only delay it.
+    // Frame 0 goes before any memory is shared; setting that up would only delay it.
     if (Picture1.current && !shared_memory_tried_) {
         StartSharedMemory();
         AskRefreshRate();
@@ -256,19 +256,18 @@ void X11Window::Draw(const Picture& picture) {
         scaler_.Draw(picture, reinterpret_cast<std::uint32_t*>(shared_->data), shared_->bytes_per_line / 4);
         XShmPutImage(display_, window_, gc_, shared_, 0, 0, scaler_.left(), scaler_.top(),
                      static_cast<unsigned>(width), static_cast<unsigned>(height), False);
-    } else if (scaler_.scale() == 1) {
-        // Frame 0 (and every picture where no memory is shared) straight from the picture.
-        PutImage(picture.pixels.data(), picture.width, picture.height, width, height, 0);
     } else {
-        // Or drawn a band of rows at a time, through one small buffer: memory the program
-        // has not touched yet costs more to come by than the drawing itself (a whole enlarged
-        // frame 0 made it 20 ms later). A band is whole picture rows at a whole scale.
+        // Frame 0, and every picture where no memory is shared, goes a band of rows at a time
+        // through one small buffer, at every scale: the whole picture in one request made Xlib
+        // copy its rows into a scratch buffer of the picture's size (0.2 MB more held for good),
+        // and a whole enlarged frame 0 made it 20 ms later at 2 (fresh memory is slow to come
+        // by). A band is whole picture rows at a whole scale.
         const int band_rows = 16 * std::max(1, static_cast<int>(scaler_.scale()));
         enlarged_.resize(static_cast<std::size_t>(width) * band_rows);
         for (int row = 0; row < height; row += band_rows) {
             const int rows = std::min(band_rows, height - row);
             scaler_.Draw(picture, enlarged_.data(), width, row, rows);
-            PutImage(enlarged_.data(), width, rows, width, rows, row);
+            PutImage(enlarged_.data(), width, rows, row);
         }
     }
     // The picture is on screen before the delay is counted, and the shared image is free to
@@ -277,10 +276,10 @@ void X11Window::Draw(const Picture& picture) {
     ++presented_;
 }
 
-void X11Window::PutImage(std::uint32_t* pixels, int image_width, int image_height, int width, int height, int y) {
+void X11Window::PutImage(std::uint32_t* pixels, int width, int height, int y) {
     XImage image{};
-    image.width = image_width;
-    image.height = image_height;
+    image.width = width;
+    image.height = height;
     image.format = ZPixmap;
     image.data = reinterpret_cast<char*>(pixels);
     image.byte_order = kNativeByteOrder;
@@ -288,7 +287,7 @@ void X11Window::PutImage(std::uint32_t* pixels, int image_width, int image_heigh
     image.bitmap_bit_order = kNativeByteOrder;
     image.bitmap_pad = 32;
     image.depth = depth_;
-    image.bytes_per_line = image_width * 4;
+    image.bytes_per_line = width * 4;
     image.bits_per_pixel = 32;
     image.red_mask = visual_->red_mask;
     image.green_mask = visual_->green_mask;

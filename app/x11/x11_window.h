@@ -1,7 +1,7 @@
-// The window layer on Xlib, for every X display. Frame 0 goes to the server straight from its
-// decoded picture; every later picture goes through one MIT-SHM image, so a picture costs one
-// copy on each side and no socket traffic. Displays without shared memory (remote ones) get
-// plain XPutImage throughout. Pictures go at the display's pace: at most one per refresh (the
+// The window layer on Xlib, for every X display. Frame 0 goes to the server by XPutImage, a band
+// of rows at a time, before any memory is shared; every later picture goes through one MIT-SHM
+// image, so a picture costs one copy on each side and no socket traffic. Displays without shared
+// memory (remote ones) get plain XPutImage throughout. Pictures go at the display's pace: at most one per refresh (the
 // output's rate by RandR, or 60 Hz), always the newest, a slow pass's at once. On a desktop
 // set to a larger scale (Xft.dpi / 96, or KERROWIND_SCALE) the window is drawn that many times
 // larger, each picture pixel a square block at a whole scale and the picture smoothly resampled
@@ -60,9 +60,8 @@ class X11Window final : public LayerWindow {
     void PaintBackground();
     /// Puts the picture into the picture area's inside and waits until the server has it.
     void Draw(const Picture& picture);
-    /// Sends the top-left `width` x `height` of an image of `image_width` x `image_height`
-    /// pixels to the inside, `y` window pixels below its top.
-    void PutImage(std::uint32_t* pixels, int image_width, int image_height, int width, int height, int y);
+    /// Sends `width` x `height` pixels, rows packed, to the inside, `y` device rows below its top.
+    void PutImage(std::uint32_t* pixels, int width, int height, int y);
     /// Sets up the shared-memory image, or leaves plain XPutImage in place when the display
     /// cannot share memory with this process.
     void StartSharedMemory();
@@ -96,7 +95,7 @@ class X11Window final : public LayerWindow {
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};
     XImage* shared_ = nullptr;  // the picture area's inside, shared with the server
-    std::vector<std::uint32_t> enlarged_;  // a band of a picture scaled, where no image is shared
+    std::vector<std::uint32_t> enlarged_;  // a band of a picture at the scale, where no image is shared
     bool focus_asked_ = false;
     int xinput_opcode_ = -1;  // the XInput extension's events, once touches are selected
 
