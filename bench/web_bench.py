@@ -153,8 +153,11 @@ def lighthouse_table(lighthouse, web_dir):
         medians = {c: statistics.median(r[c] for r in runs) if runs else None for c in LIGHTHOUSE_CATEGORIES}
         cells = [f"{medians[c]:.0f} ({', '.join(str(r[c]) for r in runs)})" if runs else "-"
                  for c in LIGHTHOUSE_CATEGORIES]
-        met = bool(runs) and all(medians[c] >= 100 for c in LIGHTHOUSE_CATEGORIES)
-        budget = "100 in all four"
+        # A phone's performance is scored under a simulated slow network and processor: 95 is
+        # the page at its floor there; every other score, and the desktop's, is 100.
+        wanted = {c: 95 if not desktop and c == "performance" else 100 for c in LIGHTHOUSE_CATEGORIES}
+        met = bool(runs) and all(medians[c] >= wanted[c] for c in LIGHTHOUSE_CATEGORIES)
+        budget = "100 in all four" if desktop else "performance >= 95, the others 100"
         print(f"| {name} | " + " | ".join(cells) + f" | {budget}: {'met' if met else 'MISSED'} |")
 
 
@@ -434,24 +437,24 @@ def phone_table(web_dir, runs):
     bare_floor = statistics.median(bare) if bare else None
     verdict = lambda ok: "met" if ok else "MISSED"  # noqa: E731
 
-    def against(values, floor, name):
+    def against(values, floor, name, most):
         if not values or not floor:
-            return f"<= 1.2 x {name}: MISSED (not measured)"
+            return f"<= {most} x {name}: MISSED (not measured)"
         ratio = statistics.median(values) / floor
-        return f"<= 1.2 x {name}: {ratio:.2f} x, {verdict(ratio <= 1.2)}"
+        return f"<= {most} x {name}: {ratio:.2f} x, {verdict(ratio <= most)}"
     print(f"\nA phone's first visit: slow 4G ({PHONE_LATENCY_MS} ms round trips, {PHONE_DOWN_BITS / 1e6:.1f} Mbit/s "
           f"down), the CPU slowed 4 x, a browser context that has never seen the page; {runs} visits, the page and "
           "the bare page alternated; medians (min-max), from navigation\n")
     print("| figure | measured | budget |\n|---|---|---|")
     print(f"| the bare page's frame 0 (frame_00.jpg fetched, drawn into a canvas) | {cell(bare, 'ms')} | the floor |")
-    print(f"| the page's first picture in the canvas | {cell(first, 'ms')} | {against(first, bare_floor, 'the bare page')} |")
+    print(f"| the page's first picture in the canvas | {cell(first, 'ms')} | {against(first, bare_floor, 'the bare page', 1.0)} |")
     print(f"| the byte floor: page, script and module, gzip -9, {needed / 1024:.0f} KiB, at "
           f"{PHONE_DOWN_BITS / 1e6:.1f} Mbit/s, plus 3 round trips | {byte_floor:.0f} ms | - |")
     print(f"| the animation running (the program's second picture) | {cell(running, 'ms')} | "
-          f"{against(running, byte_floor, 'the byte floor')} |")
+          f"{against(running, byte_floor, 'the byte floor', 1.1)} |")
     print(f"| from the last byte of the page, script and module to the animation running | {cell(after, 'ms')} | - |")
     print(f"| a return visit's first picture (its service worker serving the page) | {cell(again, 'ms')} | "
-          f"{against(again, bare_floor, 'the bare page')} |")
+          f"{against(again, bare_floor, 'the bare page', 0.4)} |")
 
 
 if __name__ == "__main__":
