@@ -55,15 +55,18 @@ TIMELINE = """(() => {
 })()"""
 
 
-def navigate_to_frame0(browser, patches, path, offline=False):
-    """A fresh tab navigated to `path` (with the network off when `offline`): milliseconds from
-    asking for the page to frame 0 on the canvas, looked for from the moment the page is asked
-    for; None if it never shows."""
+def navigate_to_frame0(browser, patches, path, offline=None):
+    """A fresh tab navigated to `path` (with the network off when `offline`, on when it is
+    False, both through DevTools' network emulation): milliseconds from asking for the page to
+    frame 0 on the canvas, looked for from the moment the page is asked for; None if it never
+    shows."""
     browser.new_page()
     browser.call("Page.bringToFront")
-    if offline:
+    if offline is not None:
+        # Off and on alike through DevTools' network domain, which costs the tab time of its
+        # own (7 ms here when only the offline tabs had it): only the network differs.
         browser.call("Network.enable")
-        browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+        browser.call("Network.emulateNetworkConditions", offline=offline, latency=0, downloadThroughput=-1,
                      uploadThroughput=-1)
     start = time.perf_counter()
     browser.post("Page.navigate", url=f"http://127.0.0.1:{browser.port}{path}")
