@@ -403,18 +403,27 @@ class WebViewerTest(PageTest):
             list.push = (...items) => { window.given.push(k.pumps); return push(...items); }; return list; };
           Object.defineProperty(k, 'pending', {get: () => pending, set: (list) => { pending = watch(list); }});
           pending = watch(pending);
+          // The pump that takes the drag's move far out, the one that makes the pace slow.
+          window.slowedAt = null;
+          const shift = k.queue.shift.bind(k.queue);
+          k.queue.shift = () => { const entry = shift();
+            if (entry && entry[0] === 1 && entry[1] > 1000 && window.slowedAt === null) window.slowedAt = k.pumps;
+            return entry; };
         })()""")
         time.sleep(0.3)
         self.drag_pace_to(5500, 2600)
         time.sleep(1.0)
-        starts, ends, given = self.browser.eval("[window.passStarts, window.passEnds, window.given]")
+        starts, ends, given, slowed_at = self.browser.eval(
+            "[window.passStarts, window.passEnds, window.given, window.slowedAt]")
         starts, ends = dict(starts), dict(ends)
-        # How long each pass counted, its turn given back to the browser left out: pass p ends at
-        # the p-th yield.
+        self.assertIsNotNone(slowed_at, "the drag's move never reached the program")
+        # The pass after that pump is the first slow one by its count: judged by the pump, not
+        # by the passes' lengths, since a quick pass the machine held up runs long too (and may
+        # wait for the display, as it is known to be quick). Pass p ends at the p-th yield, and
+        # gives its picture at its start, after the yield that ended pass p - 1.
+        first = slowed_at + 1
         length = {p: ends[p] - starts[p] for p in ends if p in starts}
-        first = next((p for p in sorted(length) if p - 1 in length and length[p] > 50 and length[p - 1] < 16), None)
-        self.assertIsNotNone(first, "no slow pass came after a quick one")
-        # Pass p gives its picture at its start, after the yield that ended pass p - 1.
+        self.assertGreater(length.get(first, 0), 50, f"pass {first}, after the pump that slowed the pace, was not slow")
         self.assertIn(first - 1, given, f"the first slow pass (pass {first}) gave no picture; given at passes "
                       f"{[g for g in given if g >= first - 5][:10]}")
 
