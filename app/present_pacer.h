@@ -1,9 +1,13 @@
 // When a pass's picture goes to the display. The pace is a count, and at quick paces passes come
 // thousands of times a second, far more often than a screen can show pictures: every window
 // layer hands the display at most one picture per refresh, always the newest pass's, except that
-// a pass that may be long shows its picture at once, so a slow pace is never shown late.
+// a pass that may be long shows its picture at once, so a slow pace is never shown late. Where
+// the person asked their desktop or browser for reduced motion, no picture is left out: each
+// pass with a new picture waits for the display to have shown the one before, so the pictures
+// on screen are successive frames and the animation turns rather than flashes.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -51,7 +55,9 @@ class PresentPacer {
     /// go to the display now, and it is then counted as gone. A picture the display already
     /// has is not sent again.
     bool PictureGoesNow(const Picture& picture, double now_ms, std::optional<bool> display_asks = std::nullopt) {
-        const bool due = PassStarts(now_ms, display_asks);
+        // Under reduced motion the layer has waited for the display already (MsToWait,
+        // WaitsForDisplay): a new picture goes whatever the pass's length.
+        const bool due = PassStarts(now_ms, display_asks) || (reduced_motion_ && &picture != presented_picture_);
         if (!every_pass_ && (!due || &picture == presented_picture_)) return false;
         presented_picture_ = &picture;
         Presented(now_ms);
@@ -60,6 +66,29 @@ class PresentPacer {
 
     /// Every pass's picture goes, as without pacing (for measuring what pacing saves).
     void PresentEveryPass() { every_pass_ = true; }
+
+    /// Whether the person asked for reduced motion: their desktop's or browser's setting, which
+    /// a layer reads at each pump, so a change takes effect at the next pass.
+    void SetReducedMotion(bool asked) { reduced_motion_ = asked; }
+    bool reduced_motion() const { return reduced_motion_; }
+
+    /// Whether the pass showing `picture` waits for the display to ask for it before it goes
+    /// (where the display asks): under reduced motion, when the picture is a new one.
+    bool WaitsForDisplay(const Picture& picture) const {
+        return reduced_motion_ && !every_pass_ && &picture != presented_picture_;
+    }
+
+    /// Where the display is known only by its refresh interval, how long the pass showing
+    /// `picture` at `now_ms` waits before it goes: under reduced motion, until a refresh and a
+    /// quarter have passed since the last picture went; otherwise, or for the picture already
+    /// shown, 0. The quarter is for a compositor between the window and the screen, which
+    /// takes pictures at a refresh of its own, out of step with this clock: a picture every
+    /// refresh exactly would now and then bring it two within one of its frames, and it would
+    /// show only the second.
+    double MsToWait(const Picture& picture, double now_ms) const {
+        if (!WaitsForDisplay(picture) || !last_present_ms_) return 0;
+        return std::max(0.0, *last_present_ms_ + refresh_ms_ * 1.25 - now_ms);
+    }
 
     /// A pump ended; the delay count was `before` iterations before it and is `after` now.
     /// Input can change the pace only in a pump: a longer count makes the next pass's length
@@ -75,6 +104,7 @@ class PresentPacer {
     const Picture* presented_picture_ = nullptr;
     bool pace_slowed_ = false;
     bool every_pass_ = false;
+    bool reduced_motion_ = false;
 };
 
 /// Notes the delay count around a pump for the pacer: construct before the pump's handlers run,

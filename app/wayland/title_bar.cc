@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/display_scale.h"
-#include "app/wayland/module_beside.h"
+#include "app/module_beside.h"
 
 namespace kerrowind::title_bar {
 namespace {

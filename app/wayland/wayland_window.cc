@@ -164,7 +164,7 @@ bool WaylandWindow::Create(std::string* err) {
 
 void WaylandWindow::StartOpeningFont() {
     // The desktop's style is asked for beside the font, and told whenever it comes.
-    if (!desktop_style_) desktop_style_ = desktop_style::Watch();
+    if (!desktop_said_) desktop_said_ = desktop_settings::Watch();
     if (font_opened_ || font_opening_.valid()) return;
     try {
         font_opening_ = std::async(std::launch::async, title_bar::TitleFont::Load);
@@ -311,9 +311,13 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
     while (!configured_) {
         if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
     }
+    // Whether the person asked for reduced motion is read once frame 0 is on its way (where the
+    // own title bar's style has not started it already).
+    if (committed_ && !desktop_said_) desktop_said_ = desktop_settings::Watch();
     // The compositor asks for the next picture by the frame callback of the last commit. Frame 0
     // went already, with the answer to the first configure.
     // A frame callback asked for without a picture leaves the display free for one.
+    if (pacer_.WaitsForDisplay(picture)) WaitForFrameDone();
     const bool display_asks = !frame_callback_ || !frame_shows_picture_;
     if (pacer_.PictureGoesNow(picture, MonotonicMs(), display_asks) && committed_ != &picture) {
         Present();
@@ -326,6 +330,18 @@ void WaylandWindow::SetCurrentPicture(const Picture& picture) {
         frame_shows_picture_ = false;
         wl_surface_commit(surface_);
         wl_display_flush(display_);
+    }
+}
+
+void WaylandWindow::WaitForFrameDone() {
+    // The compositor has shown the last picture when it answers its frame callback. One that
+    // stops answering (it shows the window nowhere) is waited for no longer than the silence
+    // that says so: the picture then goes, and the pump finds the window unseen and rests.
+    const std::uint64_t until = NowMs() + kSilentMs;
+    while (frame_callback_ && frame_shows_picture_ && !suspended_ && !closing_) {
+        const std::uint64_t now = NowMs();
+        if (now >= until) return;
+        DispatchWaiting(static_cast<int>(until - now));
     }
 }
 
@@ -367,9 +383,9 @@ bool WaylandWindow::UpdateTitle() {
 }
 
 bool WaylandWindow::FollowDesktopStyle() {
-    if (!desktop_style_) return false;
-    const int told = desktop_style_->load(std::memory_order_relaxed);
-    const auto style = told == desktop_style::kDark ? title_bar::Style::kDark : title_bar::Style::kLight;
+    if (!desktop_said_) return false;
+    const int told = desktop_said_->style.load(std::memory_order_relaxed);
+    const auto style = told == desktop_settings::kDark ? title_bar::Style::kDark : title_bar::Style::kLight;
     if (style == style_) return false;
     style_ = style;
     ++title_version_;
@@ -448,6 +464,7 @@ bool WaylandWindow::TakeEvents(PlaybackState& state) {
     // title in it goes to the screen without waiting for the next picture.
     if (own_title_bar_ && !font_opened_ && configured_ && UpdateTitle()) Present();
     if (own_title_bar_ && configured_ && FollowDesktopStyle()) Present();
+    if (desktop_said_) pacer_.SetReducedMotion(desktop_said_->ReducedMotion());
     input_.Repeat(NowMs(), &pending_);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         if (Dispatch(state, pending_[i]) == Outcome::kQuit) return false;
@@ -465,7 +482,9 @@ void WaylandWindow::WaitForEvents() {
     if (wl_display_dispatch(display_) < 0) LostCompositor(display_);
 }
 
-void WaylandWindow::DispatchWithoutWaiting() {
+void WaylandWindow::DispatchWithoutWaiting() { DispatchWaiting(0); }
+
+void WaylandWindow::DispatchWaiting(int timeout_ms) {
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0) LostCompositor(display_);
     }
@@ -474,7 +493,7 @@ void WaylandWindow::DispatchWithoutWaiting() {
         LostCompositor(display_);
     }
     pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&fd, 1, 0) > 0) {
+    if (poll(&fd, 1, timeout_ms) > 0) {
         if (wl_display_read_events(display_) < 0) LostCompositor(display_);
     } else {
         wl_display_cancel_read(display_);

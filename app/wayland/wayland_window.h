@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/desktop_settings.h"
 #include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
-#include "app/wayland/desktop_style.h"
 #include "app/wayland/title_bar.h"
 #include "app/wayland/wayland_input.h"
 #include "playback/frame_loop.h"
@@ -103,6 +103,10 @@ class WaylandWindow final : public LayerWindow {
     void DrawTitleBar(Buffer& b);
     /// Reads what has arrived from the compositor and runs the listeners, without waiting.
     void DispatchWithoutWaiting();
+    /// The same, waiting up to `timeout_ms` for the compositor to say something.
+    void DispatchWaiting(int timeout_ms);
+    /// Under reduced motion: waits for the compositor to have shown the last picture.
+    void WaitForFrameDone();
     /// Makes the two buffers at the current scale, with the background in them.
     bool CreateBuffers(std::string* err);
     /// Takes the scale the window should have and makes the buffers at it.
@@ -200,7 +204,7 @@ class WaylandWindow final : public LayerWindow {
     std::future<std::unique_ptr<title_bar::TitleFont>> font_opening_;
     bool geometry_sent_ = false;  // with a picture of the window's present size
     title_bar::Style style_ = title_bar::Style::kLight;
-    std::shared_ptr<std::atomic<int>> desktop_style_;  // what the desktop has told of its style
+    std::shared_ptr<desktop_settings::Said> desktop_said_;  // what the desktop has said of its style and motion
     std::unique_ptr<title_bar::TitleFont> font_;
     bool font_opened_ = false;  // font_ is what there is (null where no font could be opened)
     title_bar::TitleText title_;

@@ -79,7 +79,11 @@ EM_JS(int, kerrowind_web_open, (const char* title), {
         display.lastFrame = time;
         k.draw();
         display.asks = true;
+        if (k.frameWaiter) k.frameWaiter();
     };
+    // Whether the person asked their browser (or their system, through it) for reduced
+    // motion: the list follows the setting as it changes.
+    k.reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
     return 1;
 });
 
@@ -120,6 +124,28 @@ EM_JS(void, kerrowind_web_put, (const void* pixels, int width, int height, int x
 // machine's) keeps the picture the display asked for last, which is the next it shows.
 EM_JS(int, kerrowind_web_display_asks, (), {
     return Module.kerrowind.display.asks ? 1 : 0;
+});
+
+// Whether the person asked for reduced motion.
+EM_JS(int, kerrowind_web_reduced_motion, (), {
+    return Module.kerrowind.reducedMotion.matches ? 1 : 0;
+});
+
+// Gives the browser the page's thread until its next frame has drawn the picture given last. A
+// page that stops painting (hidden meanwhile) is waited for no longer than a quarter second:
+// the pump then finds it hidden and rests.
+EM_ASYNC_JS(void, kerrowind_web_wait_for_display, (), {
+    const k = Module.kerrowind;
+    if (k.display.asks) return;
+    await new Promise((resolve) => {
+        const done = () => {
+            clearTimeout(timer);
+            k.frameWaiter = null;
+            resolve();
+        };
+        const timer = setTimeout(done, 250);
+        k.frameWaiter = done;
+    });
 });
 
 // Whether nobody can see the page: a background tab, a minimised browser, a phone's app switcher.
@@ -213,6 +239,8 @@ std::unique_ptr<WebWindow> WebWindow::Open(std::string* err) {
 
 void WebWindow::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
+    // Under reduced motion a new picture waits for the browser to have drawn the last.
+    if (pacer_.WaitsForDisplay(picture) && shown_any_) kerrowind_web_wait_for_display();
     if (!pacer_.PictureGoesNow(picture, MonotonicMs(), kerrowind_web_display_asks() != 0)) return;
     kerrowind_web_put(picture.pixels.data(), picture.width, picture.height, pa::kInsideLeft, pa::kInsideTop,
                       std::min(picture.width, pa::kVisibleInsideWidth), std::min(picture.height, pa::kVisibleInsideHeight));
@@ -230,6 +258,7 @@ void WebWindow::WaitForEvents() { kerrowind_web_wait_until_shown(); }
 bool WebWindow::TakeEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
     kerrowind_web_yield();
+    pacer_.SetReducedMotion(kerrowind_web_reduced_motion() != 0);
     int entry[5];
     while (kerrowind_web_next(entry, kPositionSteps)) {
         pending_.clear();

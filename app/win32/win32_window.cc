@@ -3,6 +3,7 @@
 #include "app/win32/win32_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace kerrowind {
@@ -168,6 +169,7 @@ std::unique_ptr<Win32Window> Win32Window::Open(std::string* err) {
     self->dc_ = GetDC(self->window_);
     // The display's refresh rate; 0 and 1 mean the hardware's default, which is not told.
     if (const int hz = GetDeviceCaps(self->dc_, VREFRESH); hz > 1) self->pacer_.SetRefreshMs(1000.0 / hz);
+    self->FollowAnimationSetting();
     // Cloaking is told as it happens, through the message queue, so a cloaked window can wait
     // for messages and still learn that it shows again.
     self->cloak_hook_ = SetWinEventHook(EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, OnCloaking,
@@ -206,6 +208,10 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             EndPaint(window_, &paint);
             return 0;
         }
+        case WM_SETTINGCHANGE:
+            // "Show animations in Windows" changed: the next pass follows it.
+            if (wparam == SPI_SETCLIENTAREAANIMATION) FollowAnimationSetting();
+            return DefWindowProcA(window_, message, wparam, lparam);
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT paints every pixel
         case WM_DPICHANGED: {
@@ -267,6 +273,11 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void Win32Window::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
+    // Under reduced motion a new picture waits out the display's refresh since the last went,
+    // so each refresh shows the next frame.
+    if (const double wait_ms = pacer_.MsToWait(picture, MonotonicMs()); wait_ms > 0) {
+        Sleep(static_cast<DWORD>(std::ceil(wait_ms)));
+    }
     // A picture held back is replaced by a later pass's before the screen could show it.
     if (!pacer_.PictureGoesNow(picture, MonotonicMs())) return;
     painter_.DrawPicture(dc_, picture);
@@ -276,6 +287,13 @@ void Win32Window::SetCurrentPicture(const Picture& picture) {
     // pump; whatever it delivers to the window procedure is only queued.
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+void Win32Window::FollowAnimationSetting() {
+    // Where the setting cannot be read, animations are on, as Windows has them by default.
+    BOOL animations = TRUE;
+    if (!SystemParametersInfoA(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
+    pacer_.SetReducedMotion(!animations);
 }
 
 void Win32Window::FollowDpi(UINT dpi) {

@@ -73,6 +73,8 @@ class Win32Window final : public LayerWindow {
     LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
     /// Hands the input events queued so far to their handlers; false once the program ends.
     bool DispatchPending(PlaybackState& state);
+    /// Follows the system's "Show animations in Windows": off asks for reduced motion.
+    void FollowAnimationSetting();
     /// Draws at the scale of `dpi` from now on.
     void FollowDpi(UINT dpi);
 

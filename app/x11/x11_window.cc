@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/display_scale.h"
 #include "app/window_icon.h"
@@ -210,8 +212,14 @@ void X11Window::SetCurrentPicture(const Picture& picture) {
         StartSharedMemory();
         AskRefreshRate();
         SelectTouch();
+        desktop_said_ = desktop_settings::Watch();
     }
     Picture1.current = &picture;
+    // Under reduced motion a new picture waits out the display's refresh since the last went,
+    // so each refresh shows the next frame; the X server tells no more of what it has shown.
+    if (const double wait_ms = pacer_.MsToWait(picture, MonotonicMs()); wait_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait_ms));
+    }
     // A picture held back is replaced by a later pass's before the screen could have shown it.
     if (pacer_.PictureGoesNow(picture, MonotonicMs())) Draw(picture);
 }
@@ -346,6 +354,7 @@ void X11Window::EndSharedMemory() {
 
 bool X11Window::TakeEvents(PlaybackState& state) {
     PumpPaceWatch pace(pacer_, state);
+    if (desktop_said_) pacer_.SetReducedMotion(desktop_said_->ReducedMotion());
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);

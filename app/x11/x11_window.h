@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/desktop_settings.h"
 #include "app/display_scale.h"
 #include "app/picture_area.h"
 #include "app/present_pacer.h"
@@ -91,6 +92,7 @@ class X11Window final : public LayerWindow {
 
     picture_area::PictureArea Picture1;
     PresentPacer pacer_;
+    std::shared_ptr<desktop_settings::Said> desktop_said_;  // what the desktop has said of motion
     std::uint64_t presented_ = 0;
     bool shared_memory_tried_ = false;
     XShmSegmentInfo segment_{};

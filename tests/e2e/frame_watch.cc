@@ -1,11 +1,14 @@
 // Frame identification by exact pixels: every window layer shows a frame's pixels unchanged.
 #include "frame_watch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
 #include "frames/frame_store.h"
+#include "support/flash.h"
 
 namespace e2e {
 
@@ -178,6 +181,41 @@ Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const st
         SleepMs(2);
     }
     return seen;
+}
+
+std::vector<Sighting> WatchSightings(const Look& patch, const FrameIdentifier& frames, int ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto elapsed_ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    std::vector<Sighting> seen;
+    while (elapsed_ms() < ms) {
+        const double at = elapsed_ms();
+        const int frame = frames.Which(patch());
+        if (frame >= 0) {
+            if (!seen.empty() && seen.back().frame == frame) {
+                seen.back().last_ms = at;
+            } else {
+                seen.push_back({frame, at, at});
+            }
+        }
+        SleepMs(1);
+    }
+    return seen;
+}
+
+Motion JudgeMotion(const std::vector<Sighting>& seen, const FrameIdentifier& frames, std::size_t skip) {
+    Motion motion;
+    for (std::size_t i = skip + 1; i < seen.size(); ++i) {
+        if (seen[i].first_ms - seen[i - 1].last_ms > Motion::kCloseMs) continue;
+        const int a = seen[i - 1].frame, b = seen[i].frame;
+        const int step = Steps({a, b}).front();
+        ++motion.judged;
+        motion.most_apart = std::max(motion.most_apart, std::abs(step));
+        motion.worst_flash = std::max(motion.worst_flash,
+                                      flash::WorstFieldShare(frames.frames().pictures()[a], frames.frames().pictures()[b]));
+        motion.steps += (motion.steps.empty() ? "" : " ") + Show({step});
+    }
+    return motion;
 }
 
 std::vector<int> Steps(const std::vector<int>& frames) {

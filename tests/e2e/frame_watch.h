@@ -16,6 +16,7 @@ namespace e2e {
 /// Tells the frames apart by a patch in the middle of the assembly, where every frame differs.
 class FrameIdentifier {
   public:
+    const kerrowind::FrameSet& frames() const { return frames_; }
     /// The patch, in frame pixels: its top-left corner and its side.
     static constexpr int kX = 180, kY = 120, kSize = 64;
 
@@ -98,6 +99,30 @@ struct Watched {
 /// `action_after_ms` have passed.
 Watched Watch(const Look& patch, const FrameIdentifier& frames, int ms, const std::function<void()>& action = {},
               int action_after_ms = 0);
+
+/// A picture seen on screen for a while: its frame, and when it was first and last seen (from
+/// the start of the watch).
+struct Sighting {
+    int frame;
+    double first_ms, last_ms;
+};
+
+/// Looks at the patch every few milliseconds for `ms`: each picture in turn, as long as it showed.
+std::vector<Sighting> WatchSightings(const Look& patch, const FrameIdentifier& frames, int ms);
+
+/// What a watch tells of the motion a person saw. Only a change seen within `kCloseMs` of the
+/// last sighting of the picture before is judged: a picture that stays up for a display's
+/// refresh cannot have come and gone in between, so the two were successive on the screen,
+/// however busy the machine that watched.
+struct Motion {
+    static constexpr double kCloseMs = 8;
+    int judged = 0;         // changes judged
+    int most_apart = 0;     // the most frames between two successive pictures (either way)
+    double worst_flash = 0; // the worst field's flashing share over those changes
+    std::string steps;      // the steps judged, for messages
+};
+/// Judges the changes after the first `skip` (a run's first move may be two frames).
+Motion JudgeMotion(const std::vector<Sighting>& seen, const FrameIdentifier& frames, std::size_t skip = 1);
 
 /// The step from each frame seen to the next, as -11 to +12 frames.
 std::vector<int> Steps(const std::vector<int>& frames);

@@ -40,7 +40,7 @@ bool MutterSession::Start(std::string* err, const Options& options) {
     // new window shows at its size at once rather than growing into place over a quarter second.
     std::error_code made;
     std::filesystem::create_directories(runtime_dir_ + "/glib-2.0/settings", made);
-    if (!SetColorScheme("default")) {
+    if (!WriteSettings()) {
         *err = "cannot write the session's settings";
         return false;
     }
@@ -90,12 +90,23 @@ bool MutterSession::Start(std::string* err, const Options& options) {
     return true;
 }
 
-bool MutterSession::SetColorScheme(const std::string& scheme) const {
+bool MutterSession::SetColorScheme(const std::string& scheme) {
+    color_scheme_ = scheme;
+    return WriteSettings();
+}
+
+bool MutterSession::SetAnimations(bool on) {
+    animations_ = on;
+    return WriteSettings();
+}
+
+bool MutterSession::WriteSettings() const {
     // Written whole, then moved into place, so a reader never sees half of it.
     const std::string file = runtime_dir_ + "/glib-2.0/settings/keyfile";
     {
         std::ofstream out(file + ".new");
-        out << "[org/gnome/desktop/interface]\nenable-animations=false\ncolor-scheme='" << scheme << "'\n";
+        out << "[org/gnome/desktop/interface]\nenable-animations=" << (animations_ ? "true" : "false")
+            << "\ncolor-scheme='" << color_scheme_ << "'\n";
         if (!out) return false;
     }
     std::error_code moved;

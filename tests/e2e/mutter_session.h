@@ -52,7 +52,10 @@ class MutterSession {
     }
     /// The session's colour scheme (GNOME's org.gnome.desktop.interface color-scheme: "default",
     /// "prefer-dark"), as its settings panel sets it; mutter and the portal follow it.
-    bool SetColorScheme(const std::string& scheme) const;
+    bool SetColorScheme(const std::string& scheme);
+    /// The session's animations (org.gnome.desktop.interface enable-animations), off from the
+    /// start; off is how a person asks GNOME and its programs for reduced motion.
+    bool SetAnimations(bool on);
     /// The viewer's client area's top-left in mutter's window, found by its sunken border. Empty
     /// while no such window shows.
     std::optional<Point> FindViewerWindow() const;
@@ -64,7 +67,12 @@ class MutterSession {
   private:
     XServer x_;
     Process bus_, mutter_;
+    /// Writes the session's settings file whole.
+    bool WriteSettings() const;
+
     std::string runtime_dir_, socket_, x_display_, x_authority_;
+    std::string color_scheme_ = "default";
+    bool animations_ = false;
     Window output_ = 0;
 };
 

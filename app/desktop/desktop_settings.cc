@@ -1,0 +1,124 @@
+#include "app/desktop/desktop_settings.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/module_beside.h"
+
+namespace kerrowind::desktop_settings {
+
+namespace {
+
+/// The session bus's address: the session's own setting, else the bus of the user's session in
+/// its runtime folder (where systemd puts it); empty where there is none, and then the modules
+/// and their libraries are not loaded. Never a bus started for the asking, as autolaunching would.
+std::string SessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string socket = std::string(runtime) + "/bus";
+        struct stat info;
+        if (stat(socket.c_str(), &info) == 0) return "unix:path=" + socket;
+    }
+    return "";
+}
+
+/// The user's own settings folder, where kdeglobals is written: empty where there is none.
+std::string UserConfigFolder() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return std::string(home) + "/.config";
+    return "";
+}
+
+/// Whether KDE's kdeglobals asks for no animations: the user's file, else the system's
+/// defaults (the first of XDG_CONFIG_DIRS that sets the speed).
+bool KdeReducesMotion(const std::string& user_folder) {
+    auto factor_in = [](const std::string& file) -> std::optional<double> {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        // A settings file is small; a larger one is not kdeglobals and says nothing.
+        std::string text;
+        text.resize(1 << 20);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return KdeAnimationFactor(text);
+    };
+    if (!user_folder.empty()) {
+        if (auto factor = factor_in(user_folder + "/kdeglobals")) return *factor == 0;
+    }
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view rest = dirs && *dirs ? dirs : "/etc/xdg";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (dir.empty() || dir.front() != '/') continue;
+        if (auto factor = factor_in(std::string(dir) + "/kdeglobals")) return *factor == 0;
+    }
+    return false;
+}
+
+/// Reads kdeglobals, then reads it again each time it is written, replaced or removed in the
+/// user's settings folder, for as long as the program runs.
+void WatchKdeglobals(const std::shared_ptr<Said>& said) {
+    const std::string folder = UserConfigFolder();
+    const int watch = inotify_init1(IN_CLOEXEC);
+    // Watched before it is read, so no change falls between the two.
+    const bool watching = watch >= 0 && !folder.empty() &&
+                          inotify_add_watch(watch, folder.c_str(),
+                                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE) >= 0;
+    said->kde_reduces.store(KdeReducesMotion(folder));
+    if (!watching) {
+        if (watch >= 0) close(watch);
+        return;
+    }
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t got = read(watch, events, sizeof events);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) continue;
+            break;
+        }
+        bool ours = false;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && std::string_view(event->name) == "kdeglobals") ours = true;
+            if (event->mask & IN_Q_OVERFLOW) ours = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (ours) said->kde_reduces.store(KdeReducesMotion(folder));
+    }
+    close(watch);
+}
+
+}  // namespace
+
+std::shared_ptr<Said> Watch() {
+    auto said = std::make_shared<Said>();
+    try {
+        // Each thread keeps its own share of what is said; they run until the program ends.
+        std::thread([said] { WatchKdeglobals(said); }).detach();
+        const std::string bus = SessionBus();
+        if (bus.empty()) {
+            said->style.store(kLight);
+            return said;
+        }
+        std::thread([said, bus] {
+            auto watch = EntryBeside<decltype(&kerrowind_watch_desktop_settings)>(
+                reinterpret_cast<void*>(&Watch), "kerrowind-desktop-settings.so", "kerrowind_watch_desktop_settings");
+            if (watch) watch(bus.c_str(), said.get());
+            if (said->style.load() == kNotYet) said->style.store(kLight);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the settings stay as they are.
+    }
+    return said;
+}
+
+}  // namespace kerrowind::desktop_settings

@@ -1,0 +1,67 @@
+// What the Linux desktop says of two of the person's settings, for the X11 and Wayland layers:
+// its light or dark style (which the Wayland window's own title bar follows) and whether they
+// asked for reduced motion (which every layer's pacer follows).
+//
+// The style: what the settings portal says (org.freedesktop.appearance color-scheme, the
+// desktop-neutral answer), else GNOME's own setting (org.gnome.desktop.interface color-scheme),
+// else light. Reduced motion: asked for where any of these says so: the portal's own key
+// (org.freedesktop.appearance reduced-motion, where the running portal has it), GNOME's
+// animations switched off (org.gnome.desktop.interface enable-animations, through the portal,
+// else through GSettings), KDE Plasma's animation speed at its least (AnimationDurationFactor 0,
+// through the KDE portal or read from kdeglobals itself).
+//
+// Each is read and then watched on a thread of its own, in modules of their own: the portal over
+// the session bus with libdbus (kerrowind-desktop-settings.so), GNOME's settings through GIO's
+// GSettings, whose database has no D-Bus interface to read it by (kerrowind-gnome-setting.so,
+// loaded only where no portal answers); kdeglobals is a file, read and watched with inotify.
+// Neither their libraries nor the bus's answer ever hold up the first picture. What another
+// process answers is input: an answer of the wrong type or out of range says nothing.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace kerrowind::desktop_settings {
+
+/// What the desktop has said of its style.
+enum Style : int { kNotYet = -1, kLight = 0, kDark = 1 };
+
+/// What the desktop has said so far: written by the watching threads, read by the window's
+/// loop at its pumps.
+struct Said {
+    std::atomic<int> style{kNotYet};
+    // Each source of the motion preference as it last said: true asks for reduced motion.
+    std::atomic<bool> portal_reduces{false};
+    std::atomic<bool> gnome_reduces{false};
+    std::atomic<bool> kde_reduces{false};
+
+    bool ReducedMotion() const {
+        return portal_reduces.load(std::memory_order_relaxed) || gnome_reduces.load(std::memory_order_relaxed) ||
+               kde_reduces.load(std::memory_order_relaxed);
+    }
+};
+
+/// Starts reading the desktop's settings and watching them change, on threads of their own:
+/// what is returned is set to what the desktop says, first its settings now, then each change.
+/// Where no thread can be had, it stays as it is (light, no reduced motion).
+std::shared_ptr<Said> Watch();
+
+/// KDE's animation speed as `kdeglobals` (an INI file) sets it: AnimationDurationFactor in its
+/// [KDE] group; empty where it sets none, or none that is a number of 0 or more.
+std::optional<double> KdeAnimationFactor(std::string_view kdeglobals);
+
+}  // namespace kerrowind::desktop_settings
+
+/// The portal module's entry point, all it exports: tells `said` the desktop's settings as the
+/// session bus at `bus` (an address) says them, then their changes, for as long as the program
+/// runs; returns where the bus cannot be reached or closes.
+extern "C" __attribute__((visibility("default"))) void kerrowind_watch_desktop_settings(
+    const char* bus, kerrowind::desktop_settings::Said* said);
+
+/// The GNOME setting module's: tells `said` GNOME's settings (the style and the animations),
+/// then their changes, for as long as the program runs; false at once where GNOME's settings
+/// are not installed.
+extern "C" __attribute__((visibility("default"))) bool kerrowind_follow_gnome_setting(
+    kerrowind::desktop_settings::Said* said);

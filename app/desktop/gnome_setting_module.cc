@@ -1,0 +1,53 @@
+// GNOME's own settings (org.gnome.desktop.interface color-scheme and enable-animations), for a
+// session with no settings portal to ask: read and watched through GIO's GSettings, whose
+// database (dconf) has no D-Bus interface to read it by. A module of its own, loaded by the
+// portal module only where the portal does not answer.
+#include <gio/gio.h>
+
+#include <cstring>
+
+#include "app/desktop/desktop_settings.h"
+
+namespace {
+
+namespace ds = kerrowind::desktop_settings;
+
+constexpr char kGnomeInterface[] = "org.gnome.desktop.interface";
+
+void OnStyleChanged(GSettings* settings, const gchar*, gpointer said) {
+    gchar* scheme = g_settings_get_string(settings, "color-scheme");
+    const bool dark = scheme && std::strcmp(scheme, "prefer-dark") == 0;
+    static_cast<ds::Said*>(said)->style.store(dark ? ds::kDark : ds::kLight);
+    g_free(scheme);
+}
+
+void OnAnimationsChanged(GSettings* settings, const gchar*, gpointer said) {
+    static_cast<ds::Said*>(said)->gnome_reduces.store(!g_settings_get_boolean(settings, "enable-animations"));
+}
+
+}  // namespace
+
+bool kerrowind_follow_gnome_setting(ds::Said* said) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kGnomeInterface, TRUE) : nullptr;
+    const bool has_style = schema && g_settings_schema_has_key(schema, "color-scheme");
+    const bool has_animations = schema && g_settings_schema_has_key(schema, "enable-animations");
+    if (schema) g_settings_schema_unref(schema);
+    if (!has_style && !has_animations) return false;
+    // Changes come to this thread's own loop.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GSettings* settings = g_settings_new(kGnomeInterface);
+    if (has_style) {
+        g_signal_connect(settings, "changed::color-scheme", G_CALLBACK(OnStyleChanged), said);
+        OnStyleChanged(settings, nullptr, said);
+    } else {
+        said->style.store(ds::kLight);
+    }
+    if (has_animations) {
+        g_signal_connect(settings, "changed::enable-animations", G_CALLBACK(OnAnimationsChanged), said);
+        OnAnimationsChanged(settings, nullptr, said);
+    }
+    g_main_loop_run(g_main_loop_new(context, FALSE));
+    return true;
+}
