@@ -24,6 +24,14 @@ inline Pixels FramePatchAt(const XServer& x, Window window, Point client) {
                      FrameIdentifier::kSize, FrameIdentifier::kSize);
 }
 
+/// Moves the pointer to the corner of the picture, where it sets the quickest pace (the pace is
+/// the product of its position's coordinates): the passes are then far quicker than any display
+/// on any machine, an emulated one's too, so the pictures jump wherever nothing holds them back.
+inline bool SetQuickestPace(const XServer& x, Window window, Point client) {
+    return x.Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(client.x + 3),
+                      std::to_string(client.y + 3)});
+}
+
 /// Watches the picture `patch` shows until enough changes were judged (a few seconds; longer on
 /// a machine too busy to look often), then judges them as `reduced` says they should be. Where
 /// the setting was `switched` just before, the change reaches the viewer through the desktop's

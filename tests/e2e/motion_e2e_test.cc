@@ -44,14 +44,13 @@ TEST_P(MutterMotionTest, GnomesAnimationsOffTurnTheAnimationAFrameAtATimeAndItFo
     environment.push_back(std::string("KERROWIND_WINDOW_LAYER=") + c.layer);
     // Without the portal, the viewer reads the session's settings where mutter does.
     if (!c.portal) environment.insert(environment.end(), {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + mutter.runtime_dir()});
-    // The pointer off the window, so the pace stays the starting one.
-    ASSERT_TRUE(mutter.x().Xdotool({"mousemove", "--window", std::to_string(mutter.output()), "795", "595"}));
     e2e::Process viewer;
     ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
     std::optional<Point> origin;
     for (int i = 0; i < 300 && !(origin = mutter.FindViewerWindow()); ++i) e2e::SleepMs(50);
     ASSERT_TRUE(origin) << "no window with the picture area's border appeared on mutter";
     const e2e::Look patch = [&] { return e2e::FramePatchAt(mutter.x(), mutter.output(), *origin); };
+    ASSERT_TRUE(e2e::SetQuickestPace(mutter.x(), mutter.output(), *origin));
 
     e2e::ExpectMotion(patch, true, "animations off from the start");
     ASSERT_TRUE(mutter.SetAnimations(true));
@@ -87,13 +86,13 @@ TEST(KWinMotionTest, KdesAnimationSpeedAtInstantTurnsTheAnimationAFrameAtATimeAn
     WriteKdeglobals(folder, "0");
     std::vector<std::string> environment = kwin.ClientEnvironment();
     environment.insert(environment.end(), {std::string("XDG_CONFIG_HOME=") + folder, "-DBUS_SESSION_BUS_ADDRESS"});
-    ASSERT_TRUE(kwin.x().Xdotool({"mousemove", "--window", std::to_string(kwin.output()), "795", "595"}));
     e2e::Process viewer;
     ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
     std::optional<Point> origin;
     for (int i = 0; i < 300 && !(origin = kwin.FindViewerWindow()); ++i) e2e::SleepMs(50);
     ASSERT_TRUE(origin) << "no window with the picture area's border appeared on KWin";
     const e2e::Look patch = [&] { return e2e::FramePatchAt(kwin.x(), kwin.output(), *origin); };
+    ASSERT_TRUE(e2e::SetQuickestPace(kwin.x(), kwin.output(), *origin));
 
     e2e::ExpectMotion(patch, true, "KDE's animations instant from the start");
     WriteKdeglobals(folder, "1");

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "frame_watch.h"
+#include "motion_check.h"
 #include "unseen_check.h"
 #include "x_session.h"
 
@@ -363,6 +366,85 @@ class LeftOverWaylandTest : public ViewerTest {
 TEST_F(LeftOverWaylandTest, TheWindowOpensOnXAndQuitsOnEscape) {
     ASSERT_TRUE(Do({"key", "Escape"}));
     EXPECT_TRUE(EndsCleanly());
+}
+
+/// Reduced motion on X (and on Windows, under wine): the person's setting made before the viewer
+/// starts, then changed while it runs. On Linux, KDE's animation speed in kdeglobals, which needs
+/// no desktop's services; GNOME's setting is tested on mutter. Under wine, Windows' "Show
+/// animations in Windows", set through the system's own call, which tells running programs.
+class ReducedMotionTest : public ViewerTest {
+  protected:
+    void SetUp() override {}
+
+    void StartWith(bool reduced) {
+        if (e2e::UnderWine().empty()) {
+            char folder[] = "/tmp/kerrowind-config-XXXXXX";
+            ASSERT_TRUE(mkdtemp(folder));
+            config_ = folder;
+            environment_.push_back("XDG_CONFIG_HOME=" + config_);
+        }
+        reduced_from_start_ = reduced;
+        ViewerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(e2e::SetQuickestPace(x_, window_, {0, 0}));
+    }
+
+    void BeforeViewerStarts() override { Prefer(reduced_from_start_); }
+
+    ~ReducedMotionTest() override {
+        if (!config_.empty()) std::filesystem::remove_all(config_);
+    }
+
+    void TearDown() override {
+        if (!e2e::UnderWine().empty()) Prefer(false);  // the wine prefix's setting as it was
+    }
+
+    /// Asks for reduced motion, or no longer.
+    void Prefer(bool reduced) {
+        if (!config_.empty()) {
+            const std::string file = config_ + "/kdeglobals";
+            std::ofstream(file + ".new") << "[KDE]\nAnimationDurationFactor=" << (reduced ? "0" : "1") << "\n";
+            std::filesystem::rename(file + ".new", file);
+            return;
+        }
+        std::vector<std::string> argv = e2e::ViewerCommand();
+        ASSERT_FALSE(argv.empty());
+        // The setter sits beside the Windows build's program; it runs on the viewer's display.
+        const std::string program = argv.back();
+        argv.back() = program.substr(0, program.rfind('/') + 1) + "kerrowind_set_animations.exe";
+        argv.push_back(reduced ? "off" : "on");
+        e2e::Process setter;
+        ASSERT_TRUE(setter.Start(argv, x_.name(), {}));
+        int status = -1;
+        ASSERT_TRUE(setter.WaitForExit(60000, &status)) << "the setting was not made";
+        setter.Forget();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the setting was not made";
+    }
+
+    e2e::Pixels Patch() const {
+        using F = e2e::FrameIdentifier;
+        return x_.Capture(window_, 2 + F::kX, 2 + F::kY, F::kSize, F::kSize);
+    }
+
+    std::string config_;
+    bool reduced_from_start_ = false;
+};
+
+TEST_F(ReducedMotionTest, AskedForEveryPictureIsTheNextFrameAndAChangeIsFollowed) {
+    StartWith(true);
+    if (HasFatalFailure()) return;
+    const e2e::Look patch = [this] { return Patch(); };
+    e2e::ExpectMotion(patch, true, "reduced motion asked for from the start");
+    Prefer(false);
+    e2e::ExpectMotion(patch, false, "no longer asked for, while it runs", true);
+    Prefer(true);
+    e2e::ExpectMotion(patch, true, "asked for again", true);
+}
+
+TEST_F(ReducedMotionTest, NotAskedForTheStartingPaceJumps) {
+    StartWith(false);
+    if (HasFatalFailure()) return;
+    e2e::ExpectMotion([this] { return Patch(); }, false, "reduced motion not asked for");
 }
 
 /// The viewer under a real window manager, hidden and shown again as a person would: minimised
