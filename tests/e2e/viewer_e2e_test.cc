@@ -435,6 +435,9 @@ TEST_F(ReducedMotionTest, AskedForEveryPictureIsTheNextFrameAndAChangeIsFollowed
     if (HasFatalFailure()) return;
     const e2e::Look patch = [this] { return Patch(); };
     e2e::ExpectMotion(patch, true, "reduced motion asked for from the start");
+    // Wine 8 gives a running program the setting as it first read it: a change made by another
+    // program reaches it only when it starts again (Windows gives the new one).
+    if (!e2e::UnderWine().empty()) return;
     Prefer(false);
     e2e::ExpectMotion(patch, false, "no longer asked for, while it runs", true);
     Prefer(true);
