@@ -113,11 +113,13 @@ class Browser(_SocketProtocol):
     """A web server for the build and a headless Chromium with one page, talked to over CDP."""
     name = "chromium"
 
-    def __init__(self, web_dir):
+    def __init__(self, web_dir, reduced_motion=False):
+        """`reduced_motion`: the browser asks pages for reduced motion, as where the person
+        asked their system for it."""
         self.port, self.server = _serve(web_dir)
         self.profile = tempfile.mkdtemp(prefix="kerrowind-chromium-")
         self.chromium = subprocess.Popen(
-            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            ["chromium", "--headless"] + (["--force-prefers-reduced-motion"] if reduced_motion else []) + ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
              "--disable-backgrounding-occluded-windows", "--window-size=6000,3000",
@@ -215,6 +217,12 @@ class Browser(_SocketProtocol):
             before()
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.port}/")
         _wait_for_page(self)
+
+    def ask_for_reduced_motion(self, asked):
+        """The page's prefers-reduced-motion from now on, as when the person changes the setting
+        while the page is open."""
+        self.call("Emulation.setEmulatedMedia", features=[
+            {"name": "prefers-reduced-motion", "value": "reduce" if asked else "no-preference"}])
 
     def visit(self, address, slow=1):
         """Asks for `address` in a fresh tab, the processor slowed `slow` times, and goes on at
@@ -399,10 +407,12 @@ class Firefox(_SocketProtocol, _WebDriverInput):
     own WebDriver BiDi (a websocket)."""
     name = "firefox"
 
-    def __init__(self, web_dir):
+    def __init__(self, web_dir, reduced_motion=False):
         self.port, self.server = _serve(web_dir)
         self.profile = tempfile.mkdtemp(prefix="kerrowind-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as f:
+            if reduced_motion:  # what the system's setting makes of it
+                f.write('user_pref("ui.prefersReducedMotion", 1);\n')
             f.write('user_pref("browser.shell.checkDefaultBrowser", false);\n'
                     'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
                     'user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);\n'
@@ -620,7 +630,7 @@ class WebKit(_WebDriverInput):
     # Debian's, beside its WebKitGTK library (libwebkit2gtk-4.1-0).
     MINIBROWSER = next(iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")), "MiniBrowser")
 
-    def __init__(self, web_dir):
+    def __init__(self, web_dir, reduced_motion=False):
         self.web_dir = web_dir
         self.port, self.server = _serve(web_dir)
         read, write = os.pipe()
@@ -632,6 +642,14 @@ class WebKit(_WebDriverInput):
         driver_port = free_port()
         environment = dict(os.environ, DISPLAY=display)
         environment.pop("WAYLAND_DISPLAY", None)
+        # GTK's own settings, which WebKitGTK's prefers-reduced-motion follows: animations off is
+        # how a GTK desktop asks for reduced motion.
+        self.config = tempfile.mkdtemp(prefix="kerrowind-webkit-config-")
+        environment["XDG_CONFIG_HOME"] = self.config
+        for gtk in ("gtk-3.0", "gtk-4.0"):
+            os.makedirs(os.path.join(self.config, gtk))
+            with open(os.path.join(self.config, gtk, "settings.ini"), "w") as f:
+                f.write(f"[Settings]\ngtk-enable-animations={'false' if reduced_motion else 'true'}\n")
         # What the driver, MiniBrowser and its web process say, for a failure's message.
         handle, self.log = tempfile.mkstemp(prefix="kerrowind-webkit-", suffix=".log")
         os.close(handle)
@@ -740,6 +758,7 @@ class WebKit(_WebDriverInput):
         except Exception:  # noqa: BLE001 (it may have gone)
             pass
         _end(self.driver, self.xvfb, self.server)
+        shutil.rmtree(self.config, ignore_errors=True)
         os.remove(self.log)
 
 

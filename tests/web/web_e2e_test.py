@@ -20,6 +20,7 @@ import browser as cdp
 TITLE = "HovartiVVA KerrowindVersion     Use: SpaceBar + - / * mouse , .    ESC to Quit"
 WEB_DIR = None
 PATCHES = {}  # the hash of each frame's patch -> frame number
+FLASH = []  # FLASH[a][b]: the share of the worst field that flashes when frame b follows frame a
 # How far (levels of a colour channel) a browser's own JPEG decoder may round frame 0 away from
 # the program's.
 JPEG_ROUNDING = 2
@@ -182,6 +183,46 @@ class PageTest(unittest.TestCase):
         action()
         time.sleep(after)
         return self.puts(), count
+
+    def shown_pictures(self, seconds):
+        """The frames the page showed in turn over `seconds`: of the pictures put in at each
+        browser frame, the last, which is what that frame showed."""
+        self.record_puts()
+        time.sleep(seconds)
+        frames, at = self.puts(), self.put_frames()
+        shown = []
+        for i, frame in enumerate(frames):
+            if i + 1 < len(frames) and at[i + 1] == at[i]:
+                continue  # painted over in the same browser frame
+            if frame >= 0 and (not shown or shown[-1] != frame):
+                shown.append(frame)
+        return shown
+
+    def assert_motion(self, reduced, switched=False):
+        """Under reduced motion every picture shown is the next frame and no field flashes past
+        the general flash threshold; without, the quick pace shows as jumps. Where the setting
+        was `switched` just before, the pictures shown are judged once they first move as they
+        should (within 20 s): the moment of the change itself is not judged."""
+        def judged(frames):
+            pairs = list(zip(frames[1:], frames[2:]))  # a run's first move may be two frames
+            return [steps([a, b])[0] for a, b in pairs], max([FLASH[a][b] for a, b in pairs], default=0)
+        if switched:
+            for _ in range(40):
+                moves, _ = judged(self.shown_pictures(0.5))
+                if len(moves) >= 5 and (max(map(abs, moves)) <= 1) == reduced:
+                    break
+            else:
+                self.fail("the pictures did not follow the changed setting")
+        moves, flashing = judged(self.shown_pictures(3.0))
+        print(f"\n{self.engine}, reduced motion {'asked for' if reduced else 'not asked for'}: {len(moves)} pictures, "
+              f"at most {max(map(abs, moves), default=0)} frames apart, worst field {flashing:.3f} flashing",
+              file=sys.stderr)
+        self.assertGreaterEqual(len(moves), 20, f"too few pictures shown: {moves}")
+        if reduced:
+            self.assertLessEqual(max(map(abs, moves)), 1, f"successive pictures jumped: {moves}")
+            self.assertLessEqual(flashing, 0.25, moves)
+        else:
+            self.assertGreaterEqual(max(map(abs, moves)), 2, f"the quick pace showed no jumps: {moves}")
 
     def assert_ended(self):
         deadline = time.time() + 5
@@ -427,6 +468,18 @@ class WebViewerTest(PageTest):
         self.assertIn(first - 1, given, f"the first slow pass (pass {first}) gave no picture; given at passes "
                       f"{[g for g in given if g >= first - 5][:10]}")
 
+    def test_without_reduced_motion_the_pictures_jump_and_asked_for_they_turn_a_frame_at_a_time(self):
+        # The pointer at the picture's corner sets the quickest pace: far more passes than the
+        # display shows pictures, on any machine.
+        self.mouse("mouseMoved", 3, 3)
+        self.assert_motion(reduced=False)
+        if self.engine != "chromium":
+            return  # only Chromium's driver changes the media query of an open page
+        self.browser.ask_for_reduced_motion(True)
+        self.assert_motion(reduced=True, switched=True)
+        self.browser.ask_for_reduced_motion(False)
+        self.assert_motion(reduced=False, switched=True)
+
     def test_a_quick_click_move_click_in_scrub_mode_is_two_clicks(self):
         self.click(200, 100, 1)
         self.mouse("mouseMoved", 205, 100)
@@ -487,6 +540,20 @@ RATES = """new Promise((done) => {
 
 
 @also_in("firefox", "webkit")
+@also_in("firefox", "webkit")
+class ReducedMotionWebTest(PageTest):
+    """A browser that asks pages for reduced motion from the start: Chromium by its switch,
+    Firefox by the preference the system's setting sets, WebKitGTK by GTK's animations off."""
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = cdp.ENGINES[cls.engine](WEB_DIR, reduced_motion=True)
+
+    def test_every_picture_shown_is_the_next_frame(self):
+        self.start()
+        self.mouse("mouseMoved", 3, 3)
+        self.assert_motion(reduced=True)
+
+
 class PaintRateTest(PageTest):
     # How near the running page's paints must come to the idle page's. WebKitGTK paints here in
     # software, on threads of its own that need more of a two-core machine than the program's
@@ -1139,4 +1206,6 @@ def one_jump(steps_seen, start, before, jump, after):
 if __name__ == "__main__":
     WEB_DIR = sys.argv[1]
     PATCHES = cdp.frame_patches(sys.argv[2])
+    FLASH = [[float(share) for share in line.split()] for line in
+             subprocess.run([sys.argv[2], "--flash"], check=True, capture_output=True, text=True).stdout.splitlines()]
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
