@@ -19,6 +19,19 @@ namespace {
 
 using e2e::Point;
 
+/// Starts the viewer with `environment` on `session`'s compositor, waits for its window there,
+/// sets the quickest pace and gives what to watch: the patch frames are told by.
+template <typename Session>
+void StartWatched(const Session& session, const std::vector<std::string>& environment, const char* name,
+                  e2e::Process* viewer, e2e::Look* patch) {
+    ASSERT_TRUE(viewer->Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
+    std::optional<Point> origin;
+    for (int i = 0; i < 300 && !(origin = session.FindViewerWindow()); ++i) e2e::SleepMs(50);
+    ASSERT_TRUE(origin) << "no window with the picture area's border appeared on " << name;
+    *patch = [&session, at = *origin] { return e2e::FramePatchAt(session.x(), session.output(), at); };
+    ASSERT_TRUE(e2e::SetQuickestPace(session.x(), session.output(), *origin));
+}
+
 struct MutterCase {
     const char* name;
     const char* layer;  // the viewer's window layer: "wayland", or "x11" through mutter's Xwayland
@@ -45,12 +58,9 @@ TEST_P(MutterMotionTest, GnomesAnimationsOffTurnTheAnimationAFrameAtATimeAndItFo
     // Without the portal, the viewer reads the session's settings where mutter does.
     if (!c.portal) environment.insert(environment.end(), {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + mutter.runtime_dir()});
     e2e::Process viewer;
-    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
-    std::optional<Point> origin;
-    for (int i = 0; i < 300 && !(origin = mutter.FindViewerWindow()); ++i) e2e::SleepMs(50);
-    ASSERT_TRUE(origin) << "no window with the picture area's border appeared on mutter";
-    const e2e::Look patch = [&] { return e2e::FramePatchAt(mutter.x(), mutter.output(), *origin); };
-    ASSERT_TRUE(e2e::SetQuickestPace(mutter.x(), mutter.output(), *origin));
+    e2e::Look patch;
+    StartWatched(mutter, environment, "mutter", &viewer, &patch);
+    if (HasFatalFailure()) return;
 
     e2e::ExpectMotion(patch, true, "animations off from the start");
     ASSERT_TRUE(mutter.SetAnimations(true));
@@ -87,12 +97,9 @@ TEST(KWinMotionTest, KdesAnimationSpeedAtInstantTurnsTheAnimationAFrameAtATimeAn
     std::vector<std::string> environment = kwin.ClientEnvironment();
     environment.insert(environment.end(), {std::string("XDG_CONFIG_HOME=") + folder, "-DBUS_SESSION_BUS_ADDRESS"});
     e2e::Process viewer;
-    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
-    std::optional<Point> origin;
-    for (int i = 0; i < 300 && !(origin = kwin.FindViewerWindow()); ++i) e2e::SleepMs(50);
-    ASSERT_TRUE(origin) << "no window with the picture area's border appeared on KWin";
-    const e2e::Look patch = [&] { return e2e::FramePatchAt(kwin.x(), kwin.output(), *origin); };
-    ASSERT_TRUE(e2e::SetQuickestPace(kwin.x(), kwin.output(), *origin));
+    e2e::Look patch;
+    StartWatched(kwin, environment, "KWin", &viewer, &patch);
+    if (HasFatalFailure()) return;
 
     e2e::ExpectMotion(patch, true, "KDE's animations instant from the start");
     WriteKdeglobals(folder, "1");
