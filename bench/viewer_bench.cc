@@ -527,7 +527,7 @@ int main(int argc, char** argv) {
         feh.push_back(frames_dir + name);
     }
     // Each program's row is compared with the floor of its own display system.
-    const std::vector<Program> programs = {
+    std::vector<Program> programs = {
         {"floor", "floor", "floor", false, {argv[4]}, 0, {}, 0, XK_Escape},
         {"kerrowind", "kerrowind (X11 layer)", "floor", false, {argv[6]}, 2, {XK_space}, XK_asterisk, XK_Escape},
         {"kerrowind-scale-1.5", "kerrowind (X11 layer, scale 1.5)", "kerrowind", false, {argv[6]}, 2, {XK_space},
@@ -568,6 +568,23 @@ int main(int argc, char** argv) {
         {"wayland-kwin-1.5", "kerrowind (Wayland layer, on KWin at 1.5)", "", true, {argv[6]}, 2, {XK_space},
          XK_asterisk, XK_Escape, 1.5, {}, Compositor::kKWin},
     };
+
+    // BENCH_BEFORE, an earlier build's kerrowind (its Wayland module beside it), adds its X11,
+    // weston, mutter and KWin rows, alternated with today's in the same runs, against the same
+    // floors: what a change cost, measured in one run.
+    if (const char* before = std::getenv("BENCH_BEFORE"); before && *before) {
+        const std::vector<Program> today = programs;
+        for (const Program& p : today) {
+            if (p.name != "kerrowind" && p.name != "wayland" && p.name != "wayland-mutter" && p.name != "wayland-kwin") {
+                continue;
+            }
+            Program earlier = p;
+            earlier.name += "-before";
+            earlier.label += ", the build before";
+            earlier.argv = {before};
+            programs.push_back(earlier);
+        }
+    }
 
     std::map<std::string, std::array<std::vector<double>, 5>> results;
     // Where the compositor puts each program's window: the same for every fresh one.
