@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "kwin_session.h"
 #include "motion_check.h"
@@ -37,6 +38,8 @@ struct MutterCase {
     const char* layer;  // the viewer's window layer: "wayland", or "x11" through mutter's Xwayland
     bool portal;        // the setting through the settings portal, else through GSettings
 };
+
+void PrintTo(const MutterCase& c, std::ostream* out) { *out << c.name; }
 
 class MutterMotionTest : public ::testing::TestWithParam<MutterCase> {};
 
