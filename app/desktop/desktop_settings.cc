@@ -1,12 +1,14 @@
 #include "app/desktop/desktop_settings.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -40,13 +42,20 @@ std::string UserConfigFolder() {
 /// defaults (the first of XDG_CONFIG_DIRS that sets the speed).
 bool KdeReducesMotion(const std::string& user_folder) {
     auto factor_in = [](const std::string& file) -> std::optional<double> {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return std::nullopt;
-        // A settings file is small; a larger one is not kdeglobals and says nothing.
-        std::string text;
-        text.resize(1 << 20);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        // A settings file is small: what lies past its first 256 kB is not read.
+        std::string text(256 * 1024, '\0');
+        std::size_t got = 0;
+        for (ssize_t n; got < text.size() && (n = read(fd, text.data() + got, text.size() - got)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        text.resize(got);
         return KdeAnimationFactor(text);
     };
     if (!user_folder.empty()) {
@@ -97,13 +106,29 @@ void WatchKdeglobals(const std::shared_ptr<Said>& said) {
     close(watch);
 }
 
+/// Whether KDE's settings may say something here: a KDE session, or a kdeglobals of the user's
+/// (which KDE's programs write wherever they run). Elsewhere no thread watches for one.
+bool KdeglobalsWanted() {
+    if (const char* desktops = std::getenv("XDG_CURRENT_DESKTOP")) {
+        std::string_view rest = desktops;
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            if (rest.substr(0, colon) == "KDE") return true;
+            rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        }
+    }
+    const std::string folder = UserConfigFolder();
+    struct stat info;
+    return !folder.empty() && stat((folder + "/kdeglobals").c_str(), &info) == 0;
+}
+
 }  // namespace
 
 std::shared_ptr<Said> Watch() {
     auto said = std::make_shared<Said>();
     try {
         // Each thread keeps its own share of what is said; they run until the program ends.
-        std::thread([said] { WatchKdeglobals(said); }).detach();
+        if (KdeglobalsWanted()) std::thread([said] { WatchKdeglobals(said); }).detach();
         const std::string bus = SessionBus();
         if (bus.empty()) {
             said->style.store(kLight);
