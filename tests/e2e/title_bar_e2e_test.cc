@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <tuple>
 #include <memory>
@@ -366,6 +368,88 @@ TEST(GnomeFrameTest, WestonGetsTheSameBarLightWithoutASessionBus) {
     EXPECT_LE(Distance(bar.colour, 0xdddad6), 8) << Hex(bar.colour);
     EXPECT_LE(Distance(bar.title, 0x2e3436), 48) << Hex(bar.title);
 }
+
+/// A settings portal that answers badly (tests/e2e/fake_portal.cc), on a session bus of the
+/// test's own: the viewer on weston, whose bar it draws itself, keeps running and animating, its
+/// bar light where no good answer came, or in the style of the last good one (dark, after a
+/// storm of changes); and where the bus itself goes away mid-call, it runs on.
+class BadPortalTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadPortalTest, TheViewerRunsOnInTheLightStyleOrTheLastGoodAnswers) {
+    const std::string mode = GetParam();
+    e2e::IgnoreXErrors();
+    e2e::WestonSession weston;
+    std::string err;
+    ASSERT_TRUE(weston.Start(&err)) << err;
+    char folder[] = "/tmp/kerrowind-bad-portal-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string dir = folder, address = "unix:path=" + dir + "/bus";
+    std::ofstream(dir + "/bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        << "<busconfig><type>session</type><listen>" << address << "</listen><auth>EXTERNAL</auth>"
+        << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    e2e::Process bus, portal, viewer;
+    ASSERT_TRUE(bus.Start({"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork"}, "", {}));
+    for (int i = 0; i < 250 && !std::filesystem::exists(dir + "/bus"); ++i) e2e::SleepMs(20);
+    std::vector<std::string> fake = e2e::Program(KERROWIND_FAKE_PORTAL);
+    fake.insert(fake.end(), {mode, dir + "/ready"});
+    ASSERT_TRUE(portal.Start(fake, "", {"DBUS_SESSION_BUS_ADDRESS=" + address}));
+    for (int i = 0; i < 250 && !std::filesystem::exists(dir + "/ready"); ++i) e2e::SleepMs(20);
+    ASSERT_TRUE(std::filesystem::exists(dir + "/ready")) << "the fake portal did not come up";
+    std::vector<std::string> environment = weston.ClientEnvironment();
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
+    ASSERT_TRUE(weston.x().Xdotool({"mousemove", "--window", std::to_string(weston.output()), "795", "595"}));
+    const auto screenshot = [&] {
+        return weston.x().Capture(weston.output(), 0, 0, e2e::WestonSession::kOutputWidth,
+                                  e2e::WestonSession::kOutputHeight);
+    };
+    const bool dark_expected = mode == "storm";
+    SeenBar bar;
+    std::optional<Point> client;
+    for (int i = 0; i < 400; ++i) {
+        const Pixels all = screenshot();
+        if ((client = e2e::FindClientArea(all, e2e::WestonSession::kOutputWidth, 1))) {
+            bar = MeasureBar(all, e2e::WestonSession::kOutputWidth, *client);
+            if (bar.height >= 30 && (Luma(bar.colour) < 128) == dark_expected) break;
+        }
+        e2e::SleepMs(50);
+    }
+    ASSERT_TRUE(client) << "no window with the picture area's border appeared on weston";
+    if (mode == "storm") {
+        // Once the storm is over, the bar settles on its last answer.
+        for (int i = 0; i < 400 && !std::filesystem::exists(dir + "/ready.stormed"); ++i) e2e::SleepMs(50);
+        ASSERT_TRUE(std::filesystem::exists(dir + "/ready.stormed")) << "the storm never ended";
+        for (int i = 0; i < 400; ++i) {
+            bar = MeasureBar(screenshot(), e2e::WestonSession::kOutputWidth, *client);
+            if (Luma(bar.colour) < 128) break;
+            e2e::SleepMs(50);
+        }
+    }
+    EXPECT_EQ(Luma(bar.colour) < 128, dark_expected) << "the bar is " << Hex(bar.colour);
+    if (mode == "silent") bus.Stop();  // the bus goes while the viewer's call awaits its answer
+    const e2e::Look picture = [&] {
+        return weston.x().Capture(weston.output(), client->x + 100, client->y + 100, 300, 200);
+    };
+    EXPECT_TRUE(e2e::KeepsChanging(picture)) << "the animation stopped";
+    EXPECT_TRUE(viewer.running());
+    int status = 0;
+    EXPECT_FALSE(viewer.WaitForExit(0, &status)) << "the viewer ended, status " << status;
+    viewer.Stop();
+    portal.Stop();
+    if (bus.running()) bus.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BadPortalTest,
+                         ::testing::Values("wrong-types", "out-of-range", "deep", "silent", "dies", "storm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "mutter", "kwin", "sway"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
