@@ -49,6 +49,11 @@ debian_package() {  # debian_package ARCH [CMAKE_ARGUMENT ...]
     # dpkg-deb packs again what CPack made: its files sorted, owned by root, no newer than the
     # commit, and the package's own members dated by it.
     dpkg-deb -R "$work/linux-$arch"/kerrowind_*.deb "$work/deb-$arch"
+    # Hardened as Debian's own packages are, every program and module of it.
+    compiler=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$work/linux-$arch/CMakeCache.txt")
+    sh scripts/check-hardening.sh --compile-commands "$work/linux-$arch/compile_commands.json" \
+        --start-file "$("$compiler" -print-file-name=Scrt1.o)" \
+        "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/kerrowind/*.so >/dev/null
     normalise "$work/deb-$arch"
     dpkg-deb --root-owner-group -Zxz --build "$work/deb-$arch" "$dist/kerrowind_${version}_$arch.deb" >/dev/null
 }
@@ -60,6 +65,7 @@ sh scripts/windows-deps.sh "$windows_cache" "$top/cmake/mingw-w64-x86_64.cmake" 
 cmake -S . -B "$work/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DKERROWIND_WINDOWS_PREFIX="$windows_cache/prefix" >/dev/null
 cmake --build "$work/windows"
+sh scripts/check-hardening.sh "$work/windows/kerrowind.exe" >/dev/null
 (cd "$work/windows" && cpack -G NSIS >/dev/null)
 cp "$work/windows/kerrowind-$version-setup.exe" "$dist/"
 

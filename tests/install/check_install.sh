@@ -30,6 +30,15 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/ker
 [ -z "$warnings" ] || { echo "man page warnings:"; echo "$warnings"; exit 1; }
 
 if [ -n "$build" ]; then
+    # Hardened as Debian's own packages are, where the build is one that is handed out (not
+    # Debug, not a sanitizer's).
+    if grep -q '^CMAKE_BUILD_TYPE:STRING=\(Release\|RelWithDebInfo\)$' "$build/CMakeCache.txt" &&
+        grep -q '^KERROWIND_SANITIZE:BOOL=OFF$' "$build/CMakeCache.txt"; then
+        compiler=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+        sh "$(dirname "$0")/../../scripts/check-hardening.sh" --compile-commands "$build/compile_commands.json" \
+            --start-file "$("$compiler" -print-file-name=Scrt1.o)" \
+            "$usr/bin/kerrowind" "$usr"/lib/kerrowind/*.so >/dev/null
+    fi
     (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
     deb=$(ls "$work"/package/kerrowind_*.deb)
     (cd "$work/stage" && find . -type f | sed 's|^\./|/|' | sort) >"$work/installed"
