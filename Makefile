@@ -153,6 +153,11 @@ test-web: web build
 	@sh scripts/install-deps.sh chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
 	KERROWIND_WEB_ENGINES=$(WEB_ENGINES) /usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) \
 		$(BUILD_DIR)/tests/kerrowind_frame_patches
+	@# Once more from a host that sends the strictest policy (docs/hosting.md): a report of
+	@# anything the browser refused fails the run.
+	reports=$$(mktemp) && KERROWIND_WEB_POLICY=$$reports KERROWIND_WEB_ENGINES=$(WEB_ENGINES) \
+		/usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) $(BUILD_DIR)/tests/kerrowind_frame_patches; \
+		status=$$?; rm -f $$reports; exit $$status
 
 # The end-to-end suites STRESS_RUNS times (default 5) with one core kept busy by a competing
 # process: the native ones (X11, weston, KWin, sway), the Windows build's under wine and the web
@@ -190,7 +195,7 @@ package: test-deps build
 # Each libFuzzer target for FUZZ_SECONDS (default 60), with ASan and UBSan.
 fuzz: test-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROWIND_FUZZ=ON -DKERROWIND_BUILD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) --target frame_store_fuzz playback_fuzz
+	cmake --build $(FUZZ_DIR) --target frame_store_fuzz playback_fuzz kdeglobals_fuzz
 	sh scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # The input storm against the real viewer for SOAK_SECONDS (default 10 minutes).

@@ -3,8 +3,8 @@
 # kept.
 #   cmake -DDIR=<web build folder> -DTEMPLATE=<sw.js.in> -DRELEASE=<version> -P web_version.cmake
 set(content "")
-foreach(file index.html kerrowind.js kerrowind.wasm manifest.webmanifest kerrowind-48.png kerrowind-192.png
-             kerrowind-512.png)
+foreach(file index.html start.js first.js page.js kerrowind.css kerrowind.js kerrowind.wasm manifest.webmanifest
+             kerrowind-48.png kerrowind-192.png kerrowind-512.png)
   file(SHA256 "${DIR}/${file}" hash)
   string(APPEND content "${file} ${hash}\n")
 endforeach()

@@ -8,12 +8,52 @@ Modified), so a service worker keeping what the page fetched fetches nothing twi
 Usage: web_server.py FOLDER [PORT]   (127.0.0.1, PORT default 8080; 0 picks a free one, printed)
 
 Also used by the web tests and benchmarks: Server(folder).port, .sent (bytes of bodies sent).
+With KERROWIND_WEB_POLICY set (a file's path), every answer carries the strict policy a careful
+host sets (POLICY_HEADERS; with KERROWIND_WEB_TRUSTED_TYPES=1, Trusted Types required too), and
+the reports of anything the browser refused go to the end of that file, a line each.
 """
 import functools
 import http.server
 import os
 import sys
 import threading
+
+
+# The strictest policy the page runs under (docs/hosting.md gives it to hosts): everything from
+# the page's own origin, the module compiled (wasm-unsafe-eval) and nothing evaluated, no script or
+# style inside the page; and the headers that go with it.
+POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data:; "
+          "worker-src 'self'; manifest-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'")
+POLICY_HEADERS = [
+    ("X-Content-Type-Options", "nosniff"),
+    ("Referrer-Policy", "no-referrer"),
+    # Nothing the page does not use: it asks for no device, sensor or payment.
+    ("Permissions-Policy", "accelerometer=(), camera=(), geolocation=(), gyroscope=(), magnetometer=(), "
+                           "microphone=(), payment=(), usb=(), interest-cohort=()"),
+]
+REPORTS_PATH = "/csp-reports"
+
+
+def policy_headers():
+    """The headers a host under the strict policy sends, reports to REPORTS_PATH; none unless
+    KERROWIND_WEB_POLICY is set."""
+    if not os.environ.get("KERROWIND_WEB_POLICY"):
+        return []
+    policy = POLICY
+    if os.environ.get("KERROWIND_WEB_TRUSTED_TYPES") == "1":
+        policy += "; require-trusted-types-for 'script'"
+    return [("Content-Security-Policy", policy + "; report-uri " + REPORTS_PATH)] + POLICY_HEADERS
+
+
+def take_report(handler):
+    """A browser's report of what the policy refused, kept at the end of the reports file."""
+    length = int(handler.headers.get("Content-Length", "0") or 0)
+    report = handler.rfile.read(length).decode("utf-8", "replace").replace("\n", " ")
+    with open(os.environ["KERROWIND_WEB_POLICY"], "a") as f:
+        f.write(report + "\n")
+    handler.send_response(204)
+    handler.send_header("Content-Length", "0")
+    handler.end_headers()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -46,7 +86,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def guess_type(self, path):
         return super().guess_type(path[:-3] if getattr(self, "compressed", None) else path)
 
+    def do_POST(self):  # noqa: N802 (the standard library's name)
+        if os.environ.get("KERROWIND_WEB_POLICY") and self.path.split("?")[0] == REPORTS_PATH:
+            return take_report(self)
+        self.send_error(405)
+
     def end_headers(self):
+        for name, value in policy_headers():
+            self.send_header(name, value)
         if getattr(self, "compressed", None):
             self.send_header("Content-Encoding", "gzip")
         if getattr(self, "vary", False):

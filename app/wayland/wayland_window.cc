@@ -249,14 +249,20 @@ void WaylandWindow::DestroyBuffers() {
     pool_bytes_ = 0;
 }
 
-double WaylandWindow::WantedScale() const {
-    if (Viewported() && preferred_scale_ > 0) return std::clamp(preferred_scale_, 1.0, kLargestScale);
+double CompositorScale(std::uint32_t preferred_120, bool viewported, const std::vector<int>& output_scales) {
+    if (viewported && preferred_120 > 0) return std::clamp(preferred_120 / kScaleDenominator, 1.0, kLargestScale);
     int wanted = 0;
+    for (int scale : output_scales) wanted = std::max(wanted, scale);
+    return std::clamp(static_cast<double>(wanted), 1.0, kLargestScale);
+}
+
+double WaylandWindow::WantedScale() const {
+    std::vector<int> scales;
     for (const Output& o : outputs_) {
         const bool on_it = std::find(entered_.begin(), entered_.end(), o.output) != entered_.end();
-        if (on_it || entered_.empty()) wanted = std::max(wanted, o.scale);
+        if (on_it || entered_.empty()) scales.push_back(o.scale);
     }
-    return std::clamp(static_cast<double>(wanted), 1.0, kLargestScale);
+    return CompositorScale(preferred_120_, Viewported(), scales);
 }
 
 void WaylandWindow::FollowScale() {
@@ -588,7 +594,7 @@ void WaylandWindow::OnSurfaceLeave(void* data, wl_surface*, wl_output* output) {
 
 void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale_120) {
     auto* self = static_cast<WaylandWindow*>(data);
-    self->preferred_scale_ = scale_120 / kScaleDenominator;
+    self->preferred_120_ = scale_120;
     self->FollowScale();
 }
 

@@ -39,6 +39,12 @@ struct wl_cursor_theme;
 
 namespace kerrowind {
 
+/// The scale the window draws at, from what the compositor says: its preferred fractional
+/// scale (in 120ths, 0 before it has said one) where the window can be shown through a
+/// viewport, else the largest whole scale of `output_scales`, the outputs the window is on. The
+/// compositor is another process: whatever numbers it sends, the scale is 1 to kLargestScale.
+double CompositorScale(std::uint32_t preferred_120, bool viewported, const std::vector<int>& output_scales);
+
 class WaylandWindow final : public LayerWindow {
   public:
     /// Connects to the compositor named by WAYLAND_DISPLAY, then creates and maps the window.
@@ -175,7 +181,7 @@ class WaylandWindow final : public LayerWindow {
     wp_viewporter* viewporter_ = nullptr;
     wp_fractional_scale_v1* fractional_scale_ = nullptr;
     wp_viewport* viewport_ = nullptr;
-    double preferred_scale_ = 0;  // the compositor's, once told
+    std::uint32_t preferred_120_ = 0;  // the compositor's preferred scale in 120ths, once told
     xdg_wm_base* wm_base_ = nullptr;
     xdg_surface* xdg_surface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;

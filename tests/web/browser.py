@@ -20,6 +20,9 @@ import urllib.request
 
 import websockets
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import web_server  # noqa: E402 (the host's policy and its headers)
+
 # The hash kerrowind_frame_patches prints, of the canvas's patch: which frame the page shows.
 FRAME_NOW = """(() => {
   const d = document.getElementById('picture').getContext('2d').getImageData(182, 122, 64, 64).data;
@@ -533,7 +536,7 @@ class StagedServer:
     ("silent", until `clear()`); `clear()` serves all as it is. `preload`, a script, is put first
     in the page's head."""
 
-    TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+    TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
              ".png": "image/png", ".webmanifest": "application/manifest+json"}
 
     def __init__(self, web_dir, preload=None):
@@ -547,8 +550,15 @@ class StagedServer:
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
 
+            def do_POST(self):  # noqa: N802 (the standard library's name)
+                if os.environ.get("KERROWIND_WEB_POLICY") and self.path.split("?")[0] == web_server.REPORTS_PATH:
+                    return web_server.take_report(self)
+                self.answer(405, b"")
+
             def do_GET(self):  # noqa: N802 (the standard library's name)
                 name = self.path.split("?")[0].lstrip("/") or "index.html"
+                if preload and name == "_preload.js":
+                    return self.answer(200, preload.encode(), ".js")
                 path = os.path.join(web_dir, name)
                 if not os.path.isfile(path):
                     return self.answer(404, b"")
@@ -565,7 +575,9 @@ class StagedServer:
                 if rule == "truncated":
                     body = body[:len(body) // 2]
                 if preload and name.endswith(".html"):
-                    body = body.replace(b"<head>", b"<head><script>" + preload.encode() + b"</script>", 1)
+                    # From a file of the origin's, as the page's own scripts: the host's policy
+                    # allows no script inside the page.
+                    body = body.replace(b"<head>", b'<head><script src="/_preload.js"></script>', 1)
                 at = rule if isinstance(rule, int) else None
                 self.answer(200, body, os.path.splitext(name)[1], at)
 
@@ -574,6 +586,8 @@ class StagedServer:
                 self.send_header("Content-Type", staged.TYPES.get(extension, "application/octet-stream"))
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-cache")
+                for header, value in web_server.policy_headers():
+                    self.send_header(header, value)
                 self.end_headers()
                 try:
                     if at is not None:

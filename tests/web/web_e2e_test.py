@@ -59,6 +59,11 @@ class PageTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.close()
 
+    def tearDown(self):
+        # Under the host's strict policy, anything the browser refused is a failure of the page.
+        reports = policy_reports()
+        self.assertEqual(reports, "", f"the browser refused what the page did under the host's policy: {reports}")
+
     def start(self, device=None):
         self.browser.open(device)
         # The operator's tests begin once the animation plays: frame 0 shows while the frames
@@ -907,9 +912,14 @@ class StartTest(PageTest):
         # (A stop before the page's first script leaves nothing of the page's to run: the
         # browser's own stopped page, which the page cannot change.)
         moments = [("before the page's scripts", ("index.html", first_script), None, ("escape",)),
-                   ("the page read partway", ("index.html", partway), None, ("escape", "stop")),
-                   ("the program's script on its way", ("kerrowind.js", 0), None, ("escape", "stop")),
-                   ("the module on its way, half come", ("kerrowind.wasm", half_module), None, ("escape", "stop")),
+                   # (Each once the page's first script, a file of its own, has run: before it
+                   # comes, a key or a stop is the browser's, as before the page's scripts.)
+                   ("the page read partway", ("index.html", partway), "typeof kerrowindStart === 'object'",
+                    ("escape", "stop")),
+                   ("the program's script on its way", ("kerrowind.js", 0), "typeof kerrowindStart === 'object'",
+                    ("escape", "stop")),
+                   ("the module on its way, half come", ("kerrowind.wasm", half_module),
+                    "typeof kerrowindStart === 'object'", ("escape", "stop")),
                    ("frames loading", None, "typeof Module === 'object' && !!Module.kerrowind", ("escape", "stop")),
                    ("right after frame 0", None, "typeof Module === 'object' && !!Module.kerrowind && "
                     "Module.kerrowind.puts >= 1", ("escape", "stop"))]
@@ -928,6 +938,8 @@ class StartTest(PageTest):
                         # (WebKit may not say where it is before it has the page's first bytes
                         # past the held ones.)
                         self.at_address(1)
+                        if condition:
+                            self.until(condition)
                     else:
                         self.assertTrue(self.at_address(), "the page never came")
                         self.until(condition)
@@ -1184,6 +1196,18 @@ class OfflineTest(PageTest):
         subprocess.run(["gzip", "-9", "-n", "-k", "-f", page, os.path.join(self.dir, "sw.js")], check=True)
 
 
+def policy_reports():
+    """The reports of what the browser refused under the host's policy (KERROWIND_WEB_POLICY),
+    taken: empty when nothing was, or no policy is set."""
+    path = os.environ.get("KERROWIND_WEB_POLICY")
+    if not path or not os.path.exists(path):
+        return ""
+    with open(path, "r+") as f:
+        reports = f.read()
+        f.truncate(0)
+    return reports.strip()
+
+
 def steps(frames):
     """The step from each frame seen to the next, as -11 to +12 frames."""
     out = []
@@ -1208,4 +1232,11 @@ if __name__ == "__main__":
     PATCHES = cdp.frame_patches(sys.argv[2])
     FLASH = [[float(share) for share in line.split()] for line in
              subprocess.run([sys.argv[2], "--flash"], check=True, capture_output=True, text=True).stdout.splitlines()]
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    if os.environ.get("KERROWIND_WEB_POLICY"):
+        print(f"under the host's strict policy: {os.environ['KERROWIND_WEB_POLICY']}", file=sys.stderr)
+    result = unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2, exit=False).result
+    # A report that came after its test ended fails the run.
+    late = policy_reports()
+    if late:
+        print(f"the browser refused what the page did under the host's policy: {late}", file=sys.stderr)
+    sys.exit(0 if result.wasSuccessful() and not late else 1)

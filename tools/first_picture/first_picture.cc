@@ -1,9 +1,9 @@
-// first_picture: writes the web page with the program's first picture in it, so the page can
-// draw it the moment it is read, long before the program has loaded: the window's background
+// first_picture: writes the web page's first.js with the program's first picture in it, so the
+// page can draw it the moment it is read, long before the program has loaded: the window's background
 // (its face and sunken border, from the rectangles the program paints) and frame 0's JPEG as a
 // data address, drawn at the picture area's inside, clipped to what the window shows.
 //
-//   first_picture TEMPLATE.html OUTPUT.html FRAME_00.jpg
+//   first_picture TEMPLATE.js OUTPUT.js FRAME_00.jpg
 //
 // The template's line holding /*FIRST_PICTURE*/ becomes the picture's description:
 //   const FIRST_PICTURE = {rects: [[x, y, width, height, '#rrggbb'], ...],
@@ -40,7 +40,7 @@ std::string Read(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: first_picture TEMPLATE.html OUTPUT.html FRAME_00.jpg\n");
+        std::fprintf(stderr, "usage: first_picture TEMPLATE.js OUTPUT.js FRAME_00.jpg\n");
         return 2;
     }
     const std::string page = Read(argv[1]), jpeg = Read(argv[3]);
