@@ -24,7 +24,7 @@ ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user libstdc++6:arm64
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
-TEST_PACKAGES := devscripts xvfb xdotool openbox weston mutter dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk sway kwin-wayland kwin-style-breeze wtype grim xwayland clang libclang-rt-14-dev valgrind \
+TEST_PACKAGES := devscripts xvfb xdotool openbox weston mutter dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk sway kwin-wayland kwin-style-breeze wtype grim xwayland clang libclang-rt-dev valgrind \
 	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db x11-apps
 # The benchmark's own library and its peers.
 BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
