@@ -211,10 +211,21 @@ frame0.src = 'frame_00.jpg';
 
 # Milliseconds from navigation to the first picture in the canvas, and to the program's second
 # (the animation running), as the page and the program note them; 0 until they come.
-PHONE_TIMES = """(() => {
+PHONE_TIMES = """(async () => {
   if (window.bareDrawn) return [window.bareDrawn, 0];
   const t = typeof Module === 'object' && Module.kerrowind ? Module.kerrowind.timeline : {};
-  const first = [window.kerrowindFirstPicture, t.firstPut].filter((x) => x > 0);
+  // The page's own frame 0 painted (the image it carries, by its element timing), where the
+  // browser tells it.
+  const painted = await new Promise((resolve) => {
+    if (!window.PerformanceObserver || !PerformanceObserver.supportedEntryTypes.includes('element')) return resolve(0);
+    const observer = new PerformanceObserver((list) => {
+      const entry = list.getEntries().find((e) => e.identifier === 'first-picture');
+      if (entry) { observer.disconnect(); resolve(entry.renderTime || entry.loadTime); }
+    });
+    observer.observe({type: 'element', buffered: true});
+    setTimeout(() => { observer.disconnect(); resolve(0); }, 20);
+  });
+  const first = [window.kerrowindFirstPicture, t.firstPut, painted].filter((x) => x > 0);
   // The last byte of what the start needs: the page, the program's script and its module.
   const ends = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource')
     .filter((e) => /kerrowind\.(js|wasm)$/.test(e.name))).map((e) => e.responseEnd);

@@ -1,13 +1,16 @@
-// first_picture: writes the web page's first.js with the program's first picture in it, so the
-// page can draw it the moment it is read, long before the program has loaded: the window's background
-// (its face and sunken border, from the rectangles the program paints) and frame 0's JPEG as a
-// data address, drawn at the picture area's inside, clipped to what the window shows.
+// first_picture: puts the program's first picture into the web page, so the page shows it the
+// moment it is read, long before the program has loaded: frame 0's JPEG as a data address in
+// the page itself (an image over the canvas, shown with the page's first paint), and the
+// window's background (its face and sunken border, from the rectangles the program paints) with
+// where frame 0 goes, for first.js to draw them both into the canvas, clipped to what the window
+// shows.
 //
-//   first_picture TEMPLATE.js OUTPUT.js FRAME_00.jpg
+//   first_picture page TEMPLATE.html OUTPUT.html FRAME_00.jpg
+//   first_picture script TEMPLATE.js OUTPUT.js
 //
-// The template's line holding /*FIRST_PICTURE*/ becomes the picture's description:
+// The page's <!--FIRST_PICTURE--> becomes the image; the script's /*FIRST_PICTURE*/ becomes
 //   const FIRST_PICTURE = {rects: [[x, y, width, height, '#rrggbb'], ...],
-//                          inside: [x, y, width, height], jpeg: 'data:image/jpeg;base64,...'};
+//                          inside: [x, y, width, height], jpeg: <the image's data address>};
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -39,32 +42,40 @@ std::string Read(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: first_picture TEMPLATE.js OUTPUT.js FRAME_00.jpg\n");
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!((mode == "page" && argc == 5) || (mode == "script" && argc == 4))) {
+        std::fprintf(stderr, "usage: first_picture page TEMPLATE.html OUTPUT.html FRAME_00.jpg\n"
+                             "       first_picture script TEMPLATE.js OUTPUT.js\n");
         return 2;
     }
-    const std::string page = Read(argv[1]), jpeg = Read(argv[3]);
-    const std::string marker = "/*FIRST_PICTURE*/";
-    const std::size_t at = page.find(marker);
-    if (page.empty() || jpeg.empty() || at == std::string::npos) {
-        std::fprintf(stderr, "first_picture: cannot read %s (with its %s line) or %s\n", argv[1], marker.c_str(), argv[3]);
+    const std::string text = Read(argv[2]);
+    const std::string jpeg = mode == "page" ? Read(argv[4]) : "";
+    const std::string marker = mode == "page" ? "<!--FIRST_PICTURE-->" : "/*FIRST_PICTURE*/";
+    const std::size_t at = text.find(marker);
+    if (text.empty() || (mode == "page" && jpeg.empty()) || at == std::string::npos) {
+        std::fprintf(stderr, "first_picture: cannot read %s (with its %s) or the frame\n", argv[2], marker.c_str());
         return 1;
     }
     namespace pa = kerrowind::picture_area;
     std::ostringstream picture;
-    picture << "const FIRST_PICTURE = {rects: [";
-    for (const pa::FilledRect& r : pa::kBackground) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "%06x", static_cast<unsigned>(r.rgb));
-        picture << (&r == pa::kBackground.data() ? "" : ", ") << '[' << r.x << ", " << r.y << ", " << r.width << ", "
-                << r.height << ", '#" << colour << "']";
+    if (mode == "page") {
+        picture << "<img id=\"first-picture\" src=\"data:image/jpeg;base64," << Base64(jpeg)
+                << "\" alt=\"\" elementtiming=\"first-picture\">";
+    } else {
+        picture << "const FIRST_PICTURE = {rects: [";
+        for (const pa::FilledRect& r : pa::kBackground) {
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "%06x", static_cast<unsigned>(r.rgb));
+            picture << (&r == pa::kBackground.data() ? "" : ", ") << '[' << r.x << ", " << r.y << ", " << r.width
+                    << ", " << r.height << ", '#" << colour << "']";
+        }
+        picture << "],\n  inside: [" << pa::kInsideLeft << ", " << pa::kInsideTop << ", " << pa::kVisibleInsideWidth
+                << ", " << pa::kVisibleInsideHeight << "],\n  jpeg: document.getElementById('first-picture').src};";
     }
-    picture << "],\n    inside: [" << pa::kInsideLeft << ", " << pa::kInsideTop << ", " << pa::kVisibleInsideWidth << ", "
-            << pa::kVisibleInsideHeight << "],\n    jpeg: 'data:image/jpeg;base64," << Base64(jpeg) << "'};";
-    std::ofstream out(argv[2], std::ios::binary);
-    out << page.substr(0, at) << picture.str() << page.substr(at + marker.size());
+    std::ofstream out(argv[3], std::ios::binary);
+    out << text.substr(0, at) << picture.str() << text.substr(at + marker.size());
     if (!out) {
-        std::fprintf(stderr, "first_picture: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "first_picture: cannot write %s\n", argv[3]);
         return 1;
     }
     return 0;
