@@ -195,7 +195,7 @@ package: test-deps build
 # Each libFuzzer target for FUZZ_SECONDS (default 60), with ASan and UBSan.
 fuzz: test-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROWIND_FUZZ=ON -DKERROWIND_BUILD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) --target frame_store_fuzz playback_fuzz kdeglobals_fuzz
+	cmake --build $(FUZZ_DIR) --target frame_store_fuzz playback_fuzz kdeglobals_fuzz portal_answers_fuzz
 	sh scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # The input storm against the real viewer for SOAK_SECONDS (default 10 minutes).

@@ -229,7 +229,7 @@ PHONE_TIMES = """(async () => {
   // The last byte of what the start needs: the page, the program's script and its module.
   const ends = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource')
     .filter((e) => /kerrowind\.(js|wasm)$/.test(e.name))).map((e) => e.responseEnd);
-  return [first.length ? Math.min(...first) : 0, t.running || 0, ends.length === 3 ? Math.max(...ends) : 0];
+  return [first.length ? Math.min(...first) : 0, t.running || 0, ends.length >= 3 ? Math.max(...ends) : 0];
 })()"""
 
 

@@ -6,7 +6,7 @@ build=$1
 seconds=$2
 top=$(cd "$(dirname "$0")/.." && pwd)
 status=0
-for target in frame_store playback kdeglobals; do
+for target in frame_store playback kdeglobals portal_answers; do
     work="$build/corpus/$target"
     mkdir -p "$work"
     log="$build/$target.log"
