@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "frames/picture.h"
 #include "playback/frame_delay.h"
@@ -106,6 +107,14 @@ class PresentPacer {
     bool every_pass_ = false;
     bool reduced_motion_ = false;
 };
+
+/// Under reduced motion, on a display known only by its clock (X11, Win32): sleeps until the
+/// pass showing `picture` may let it go (PresentPacer::MsToWait); no wait otherwise.
+inline void WaitForClockDisplay(const PresentPacer& pacer, const Picture& picture) {
+    if (const double wait_ms = pacer.MsToWait(picture, MonotonicMs()); wait_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait_ms));
+    }
+}
 
 /// Notes the delay count around a pump for the pacer: construct before the pump's handlers run,
 /// and it tells the pacer what they did to the pace when it goes.

@@ -129,16 +129,13 @@ std::shared_ptr<Said> Watch() {
     try {
         // Each thread keeps its own share of what is said; they run until the program ends.
         if (KdeglobalsWanted()) std::thread([said] { WatchKdeglobals(said); }).detach();
+        // Without a bus, or its module, the style is never said: light.
         const std::string bus = SessionBus();
-        if (bus.empty()) {
-            said->style.store(kLight);
-            return said;
-        }
+        if (bus.empty()) return said;
         std::thread([said, bus] {
             auto watch = EntryBeside<decltype(&kerrowind_watch_desktop_settings)>(
                 reinterpret_cast<void*>(&Watch), "kerrowind-desktop-settings.so", "kerrowind_watch_desktop_settings");
             if (watch) watch(bus.c_str(), said.get());
-            if (said->style.load() == kNotYet) said->style.store(kLight);
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: the settings stay as they are.

@@ -3,7 +3,6 @@
 #include "app/win32/win32_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 namespace kerrowind {
@@ -275,9 +274,7 @@ void Win32Window::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
     // Under reduced motion a new picture waits out the display's refresh since the last went,
     // so each refresh shows the next frame.
-    if (const double wait_ms = pacer_.MsToWait(picture, MonotonicMs()); wait_ms > 0) {
-        Sleep(static_cast<DWORD>(std::ceil(wait_ms)));
-    }
+    WaitForClockDisplay(pacer_, picture);
     // A picture held back is replaced by a later pass's before the screen could show it.
     if (!pacer_.PictureGoesNow(picture, MonotonicMs())) return;
     painter_.DrawPicture(dc_, picture);

@@ -12,11 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "app/display_scale.h"
 #include "app/window_icon.h"
@@ -217,9 +215,7 @@ void X11Window::SetCurrentPicture(const Picture& picture) {
     Picture1.current = &picture;
     // Under reduced motion a new picture waits out the display's refresh since the last went,
     // so each refresh shows the next frame; the X server tells no more of what it has shown.
-    if (const double wait_ms = pacer_.MsToWait(picture, MonotonicMs()); wait_ms > 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait_ms));
-    }
+    WaitForClockDisplay(pacer_, picture);
     // A picture held back is replaced by a later pass's before the screen could have shown it.
     if (pacer_.PictureGoesNow(picture, MonotonicMs())) Draw(picture);
 }
