@@ -24,14 +24,15 @@ ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user libstdc++6:arm64
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
-TEST_PACKAGES := devscripts xvfb xdotool openbox weston mutter dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk sway kwin-wayland kwin-style-breeze wtype grim xwayland clang libclang-rt-dev valgrind \
-	dpkg-dev fakeroot file desktop-file-utils appstream-util lintian man-db x11-apps
+# labwc where the release has it (Debian 13 on).
+TEST_PACKAGES := devscripts xvfb xdotool openbox weston mutter dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk sway kwin-wayland kwin-style-breeze labwc? wtype grim xwayland clang libclang-rt-dev valgrind \
+	dpkg-dev fakeroot file desktop-file-utils appstream appstream-util lintian man-db x11-apps
 # The benchmark's own library and its peers.
 BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: arm64 test-arm64 release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: test-debian13 arm64 test-arm64 release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -53,6 +54,19 @@ run: build
 
 test: test-deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# `make test`, the Windows build's tests under wine and the page's suites, in a Debian 13 root
+# made from Debian's archive (kept in DEBIAN13_ROOT, made again when missing or when the packages
+# the targets install changed), against Debian 13's compilers and servers, in a network namespace
+# of its own (scripts/debian-root.sh). Needs root, as mounting and chroot do.
+DEBIAN13_ROOT ?= $(HOME)/.cache/kerrowind-debian13/root
+WEB_TEST_PACKAGES := chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
+ROOT_PACKAGES = $(shell sh scripts/install-deps.sh --list $(TEST_PACKAGES) $(WINDOWS_PACKAGES) emscripten binaryen \
+	$(WEB_TEST_PACKAGES) openbox)
+test-debian13:
+	@sh scripts/install-deps.sh mmdebstrap
+	$(if $(filter 0,$(shell id -u)),,sudo) sh scripts/debian-root.sh "$(DEBIAN13_ROOT)" trixie \
+		'build windows web' 'test test-windows test-web' $(ROOT_PACKAGES)
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: test-deps
@@ -150,7 +164,7 @@ run-web: web
 # through WebKitWebDriver on an Xvfb of its own (WEB_ENGINES picks among them).
 WEB_ENGINES ?= chromium,firefox,webkit
 test-web: web build
-	@sh scripts/install-deps.sh chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
+	@sh scripts/install-deps.sh $(WEB_TEST_PACKAGES)
 	KERROWIND_WEB_ENGINES=$(WEB_ENGINES) /usr/bin/python3 tests/web/web_e2e_test.py $(WEB_DIR) \
 		$(BUILD_DIR)/tests/kerrowind_frame_patches
 	@# Once more from a host that sends the strictest policy (docs/hosting.md): a report of

@@ -11,7 +11,9 @@ fetch_sources() {
     have=$(ls "$cache"/src/*.dsc 2>/dev/null | wc -l)
     [ "$have" -ge $# ] && return 0
     apt_private="-o Dir::Etc::sourcelist=$cache/apt/sources.list -o Dir::Etc::sourceparts=/dev/null -o Dir::State::Lists=$cache/apt/lists"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    # The running release's sources, so what is built for Windows and the web is its versions.
+    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $release main" \
         >"$cache/apt/sources.list"
     # shellcheck disable=SC2086
     apt-get $apt_private update -qq
