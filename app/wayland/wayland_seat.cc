@@ -183,6 +183,10 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    // axis_relative_direction, in libwayland 1.22 on: of a seat version newer than the one bound.
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+#endif
 };
 
 const wl_touch_listener WaylandWindow::kTouchListener = {

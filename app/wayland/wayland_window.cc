@@ -126,8 +126,19 @@ bool WaylandWindow::Create(std::string* err) {
     if (own_title_bar_) StartOpeningFont();
 
     surface_ = wl_compositor_create_surface(compositor_);
-    static const wl_surface_listener surface_listener{OnSurfaceEnter, OnSurfaceLeave};
-    wl_surface_add_listener(surface_, &surface_listener, this);
+    // wl_surface's events as of wl_compositor 6, written out here rather than taken from the
+    // headers: a program built against a libwayland that does not know the preferred scale yet
+    // takes it from a newer compositor through a newer libwayland all the same.
+    struct SurfaceListener {
+        void (*enter)(void*, wl_surface*, wl_output*);
+        void (*leave)(void*, wl_surface*, wl_output*);
+        void (*preferred_buffer_scale)(void*, wl_surface*, std::int32_t);
+        void (*preferred_buffer_transform)(void*, wl_surface*, std::uint32_t);
+    };
+    static const SurfaceListener surface_listener{OnSurfaceEnter, OnSurfaceLeave, OnPreferredBufferScale,
+                                                  [](void*, wl_surface*, std::uint32_t) {}};
+    wl_proxy_add_listener(reinterpret_cast<wl_proxy*>(surface_),
+                          reinterpret_cast<void (**)(void)>(const_cast<SurfaceListener*>(&surface_listener)), this);
     if (fractional_manager_ && viewporter_) {
         static const wp_fractional_scale_v1_listener fractional_listener{OnPreferredScale};
         fractional_scale_ = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager_, surface_);
@@ -144,7 +155,7 @@ bool WaylandWindow::Create(std::string* err) {
     xdg_toplevel_add_listener(toplevel_, &toplevel_listener, this);
     xdg_toplevel_set_title(toplevel_, kWindowTitle);
     // The desktop finds the icon through the desktop entry of the same name.
-    xdg_toplevel_set_app_id(toplevel_, "kerrowind");
+    xdg_toplevel_set_app_id(toplevel_, KERROWIND_APP_ID);
     if (decoration_manager_) {
         static const zxdg_toplevel_decoration_v1_listener decoration_listener{OnDecorationMode};
         decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decoration_manager_, toplevel_);
@@ -249,8 +260,10 @@ void WaylandWindow::DestroyBuffers() {
     pool_bytes_ = 0;
 }
 
-double CompositorScale(std::uint32_t preferred_120, bool viewported, const std::vector<int>& output_scales) {
+double CompositorScale(std::uint32_t preferred_120, bool viewported, std::int32_t preferred_buffer_scale,
+                       const std::vector<int>& output_scales) {
     if (viewported && preferred_120 > 0) return std::clamp(preferred_120 / kScaleDenominator, 1.0, kLargestScale);
+    if (preferred_buffer_scale > 0) return std::clamp(static_cast<double>(preferred_buffer_scale), 1.0, kLargestScale);
     int wanted = 0;
     for (int scale : output_scales) wanted = std::max(wanted, scale);
     return std::clamp(static_cast<double>(wanted), 1.0, kLargestScale);
@@ -262,7 +275,7 @@ double WaylandWindow::WantedScale() const {
         const bool on_it = std::find(entered_.begin(), entered_.end(), o.output) != entered_.end();
         if (on_it || entered_.empty()) scales.push_back(o.scale);
     }
-    return CompositorScale(preferred_120_, Viewported(), scales);
+    return CompositorScale(preferred_120_, Viewported(), preferred_buffer_scale_, scales);
 }
 
 void WaylandWindow::FollowScale() {
@@ -512,8 +525,11 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
     auto* self = static_cast<WaylandWindow*>(data);
     const std::string_view which(interface);
     if (which == wl_compositor_interface.name) {
+        // Version 6 tells the surface's preferred scale, where the libwayland the program runs
+        // with knows that version too (its interface is the running library's).
+        const auto known = static_cast<std::uint32_t>(wl_compositor_interface.version);
         self->compositor_ = static_cast<wl_compositor*>(
-            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min({version, known, 6u})));
     } else if (which == wl_shm_interface.name) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (which == wl_output_interface.name) {
@@ -589,6 +605,12 @@ void WaylandWindow::OnSurfaceEnter(void* data, wl_surface*, wl_output* output) {
 void WaylandWindow::OnSurfaceLeave(void* data, wl_surface*, wl_output* output) {
     auto* self = static_cast<WaylandWindow*>(data);
     std::erase(self->entered_, output);
+    self->FollowScale();
+}
+
+void WaylandWindow::OnPreferredBufferScale(void* data, wl_surface*, std::int32_t factor) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->preferred_buffer_scale_ = factor;
     self->FollowScale();
 }
 

@@ -41,9 +41,11 @@ namespace kerrowind {
 
 /// The scale the window draws at, from what the compositor says: its preferred fractional
 /// scale (in 120ths, 0 before it has said one) where the window can be shown through a
-/// viewport, else the largest whole scale of `output_scales`, the outputs the window is on. The
+/// viewport; else the surface's preferred buffer scale (wl_compositor 6; 0 before it has said
+/// one); else the largest whole scale of `output_scales`, the outputs the window is on. The
 /// compositor is another process: whatever numbers it sends, the scale is 1 to kLargestScale.
-double CompositorScale(std::uint32_t preferred_120, bool viewported, const std::vector<int>& output_scales);
+double CompositorScale(std::uint32_t preferred_120, bool viewported, std::int32_t preferred_buffer_scale,
+                       const std::vector<int>& output_scales);
 
 class WaylandWindow final : public LayerWindow {
   public:
@@ -150,6 +152,7 @@ class WaylandWindow final : public LayerWindow {
     static void OnOutputDone(void* data, wl_output* output);
     static void OnSurfaceEnter(void* data, wl_surface* surface, wl_output* output);
     static void OnSurfaceLeave(void* data, wl_surface* surface, wl_output* output);
+    static void OnPreferredBufferScale(void* data, wl_surface* surface, std::int32_t factor);
     static void OnPreferredScale(void* data, wp_fractional_scale_v1* fractional_scale, std::uint32_t scale_120);
     static void OnBufferRelease(void* data, wl_buffer* buffer);
     static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
@@ -182,6 +185,7 @@ class WaylandWindow final : public LayerWindow {
     wp_fractional_scale_v1* fractional_scale_ = nullptr;
     wp_viewport* viewport_ = nullptr;
     std::uint32_t preferred_120_ = 0;  // the compositor's preferred scale in 120ths, once told
+    std::int32_t preferred_buffer_scale_ = 0;  // the surface's preferred whole scale, once told
     xdg_wm_base* wm_base_ = nullptr;
     xdg_surface* xdg_surface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
