@@ -8,11 +8,12 @@
 #include <cmath>
 #include <optional>
 #include <ostream>
-#include <regex>
+#include <algorithm>
 
 #include "frame_watch.h"
 #include "kwin_session.h"
 #include "unseen_check.h"
+#include "wire_watch.h"
 
 namespace {
 
@@ -40,13 +41,11 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         height_ = static_cast<int>(std::lround(kHeight * scale_));
         std::string err;
         ASSERT_TRUE(kwin_.Start(&err, 1024, 768, scale_, GetParam().session)) << err;
-        log_ = e2e::TempFile("kerrowind-kwin-log");
-        ASSERT_FALSE(log_.empty());
-        // Everything the viewer asks of the compositor, and is told, goes to the log.
+        // Everything the viewer asks of the compositor, and is told, is watched on the way.
         std::vector<std::string> environment = GetParam().session ? kwin_.SessionEnvironment() : kwin_.ClientEnvironment();
-        environment.push_back("WAYLAND_DEBUG=client");
         if (!GetParam().session) environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
-        ASSERT_TRUE(viewer_.Start(e2e::WithStderrTo(log_, e2e::Program(KERROWIND_EXECUTABLE)), "", environment));
+        ASSERT_TRUE(wire_.Between(&environment, &err)) << err;
+        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
         for (int i = 0; i < 300 && !origin_; ++i) {
             origin_ = kwin_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);
@@ -56,10 +55,7 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         ASSERT_TRUE(e2e::KeepsChanging([this] { return All(); })) << "the animation never started";
     }
 
-    void TearDown() override {
-        viewer_.Stop();
-        if (!log_.empty() && !getenv("KEEP_LOG")) unlink(log_.c_str());
-    }
+    void TearDown() override { viewer_.Stop(); }
 
     Pixels All() const { return kwin_.x().Capture(kwin_.output(), origin_->x, origin_->y, width_, height_); }
     int Frame() const {
@@ -77,13 +73,12 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         return Do({"mousemove", "--window", std::to_string(kwin_.output()), std::to_string(origin_->x + x),
                    std::to_string(origin_->y + y)});
     }
-    std::string Log() const { return e2e::ReadFile(log_); }
 
     double scale_ = 1;
     int width_ = 0, height_ = 0;
     e2e::KWinSession kwin_;
+    e2e::WireWatch wire_;
     e2e::Process viewer_;
-    std::string log_;
     std::optional<Point> origin_;
     e2e::FrameIdentifier frames_;
 };
@@ -92,20 +87,27 @@ TEST_P(KWinScaleTest, BuffersAtTheScaleUnderAViewportThePictureSharpOrSmoothAndT
     // Every picture buffer (XRGB, format 1; the cursor's are ARGB, format 0) has the client
     // area's size at the scale from the first on, shown through a viewport at the window's size,
     // with no whole buffer scale.
-    const std::string log = Log();
-    const std::regex buffer(R"(create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+), \d+, 1\))");
+    const std::vector<e2e::WireMessage> said = wire_.Messages();
     int buffers = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), buffer); it != std::sregex_iterator(); ++it) {
+    for (const e2e::WireMessage& m : e2e::Named(said, "wl_shm_pool", "create_buffer")) {
+        // (id, offset, width, height, stride, format)
+        if (m.numbers.size() != 6 || m.numbers[5] != 1) continue;
         ++buffers;
-        EXPECT_EQ(std::stoi((*it)[1]), width_);
-        EXPECT_EQ(std::stoi((*it)[2]), height_);
+        EXPECT_EQ(m.numbers[2], width_);
+        EXPECT_EQ(m.numbers[3], height_);
     }
     EXPECT_EQ(buffers, 2) << "the buffers were made more than once";
-    std::smatch viewport;
-    ASSERT_TRUE(std::regex_search(log, viewport, std::regex(R"(get_viewport\(new id (wp_viewport@\d+), (wl_surface@\d+)\))")))
-        << "no viewport";
-    EXPECT_NE(log.find(viewport[1].str() + ".set_destination(512, 384)"), std::string::npos);
-    EXPECT_EQ(log.find(viewport[2].str() + ".set_buffer_scale"), std::string::npos);
+    const std::vector<e2e::WireMessage> viewports = e2e::Named(said, "wp_viewporter", "get_viewport");
+    ASSERT_EQ(viewports.size(), 1u) << "no viewport";
+    const std::int64_t viewport = viewports[0].numbers[0], surface = viewports[0].numbers[1];
+    const std::vector<e2e::WireMessage> destinations = e2e::Named(said, "wp_viewport", "set_destination");
+    EXPECT_TRUE(std::any_of(destinations.begin(), destinations.end(), [&](const e2e::WireMessage& m) {
+        return m.object == viewport && m.numbers == std::vector<std::int64_t>{512, 384};
+    })) << "the viewport does not show the buffers at the window's size";
+    const std::vector<e2e::WireMessage> buffer_scales = e2e::Named(said, "wl_surface", "set_buffer_scale");
+    EXPECT_TRUE(std::none_of(buffer_scales.begin(), buffer_scales.end(),
+                             [&](const e2e::WireMessage& m) { return m.object == surface; }))
+        << "a whole buffer scale beside the viewport";
 
     ASSERT_TRUE(Do({"key", "space"}));
     const Pixels all = WaitForStill();
@@ -335,10 +337,16 @@ TEST(KWinUnseenTest, MinimisedItRestsAndRestoredItRunsOn) {
     // Hidden and shown as KWin's own script says; seen so from outside when KWin's output shows
     // the window's border, or no longer does.
     auto minimise = [&](bool minimised) {
-        ASSERT_TRUE(kwin.RunScript(std::string("workspace.clientList().forEach(function (c) {\n"
-                                               "    if (c.resourceClass != 'kerrowind') return;\n"
-                                               "    c.minimized = ") +
-                                   (minimised ? "true;\n" : "false;\n    workspace.activeClient = c;\n") + "});\n"));
+        // KWin 6 names the windows and the active one anew (windowList, activeWindow); KWin 5
+        // had clientList and activeClient. The viewer's window is the one of its process.
+        ASSERT_TRUE(kwin.RunScript(
+            "(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(function (c) {\n"
+            "    if (c.pid != " + std::to_string(viewer.pid()) + ") return;\n"
+            "    c.minimized = " +
+            (minimised ? std::string("true;\n")
+                       : std::string("false;\n    if ('activeWindow' in workspace) workspace.activeWindow = c;\n"
+                                     "    else workspace.activeClient = c;\n")) +
+            "});\n"));
         for (int i = 0; i < 300 && kwin.FindViewerWindow().has_value() == minimised; ++i) e2e::SleepMs(50);
         ASSERT_NE(kwin.FindViewerWindow().has_value(), minimised) << "KWin never " << (minimised ? "hid" : "showed") << " the window";
     };

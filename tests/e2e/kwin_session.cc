@@ -50,6 +50,16 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale, b
     }
     std::ostringstream scale_text;
     scale_text << scale;
+    // KWin 6 makes its window `scale` times the output's size but takes the output's scale from
+    // its own settings (1 for an output of unknown size), where KWin 5 took `--scale`: they are
+    // written for its one output as its settings would have them, in a folder of the test's own
+    // (which KWin 5 does not read).
+    std::filesystem::create_directories(runtime_dir_ + "/config", copy_error);
+    std::ofstream(runtime_dir_ + "/config/kwinoutputconfig.json")
+        << "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"X11-0\", \"mode\": {\"width\": " << device_width()
+        << ", \"height\": " << device_height() << ", \"refreshRate\": 60000}, \"scale\": " << scale_text.str()
+        << "}]},\n {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true, "
+           "\"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n";
     // Nothing of a Plasma desktop it does not need, and no D-Bus session unless its scripting is
     // wanted: it runs without one, and the test's own is one more process to end.
     std::vector<std::string> bus{"-DBUS_SESSION_BUS_ADDRESS"};
@@ -67,7 +77,8 @@ bool KWinSession::Start(std::string* err, int width, int height, double scale, b
         argv.insert(argv.end(), {"--xwayland", tell});
     }
     if (!kwin_.Start(argv, x_.name(),
-                     {"XDG_RUNTIME_DIR=" + runtime_dir_, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "-WAYLAND_DISPLAY",
+                     {"XDG_RUNTIME_DIR=" + runtime_dir_, "XDG_CONFIG_HOME=" + runtime_dir_ + "/config",
+                      "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "-WAYLAND_DISPLAY",
                       bus[0]})) {
         *err = "cannot start kwin_wayland";
         return false;

@@ -2,19 +2,21 @@
 // XWayland beside itself and gives its programs both DISPLAY and WAYLAND_DISPLAY, and the viewer
 // then takes the compositor's own protocol (so the compositor never scales an X window's pixels
 // itself). On weston, mutter, KWin and sway, each with its X server running: the window is a
-// Wayland one (the protocol log shows its toplevel and its buffers; sway's tree says so), and
-// KERROWIND_WINDOW_LAYER=x11 still puts it on X, where the log stays empty.
+// Wayland one (the compositor is asked for its toplevel and given its buffers; sway's tree says
+// so), and KERROWIND_WINDOW_LAYER=x11 still puts it on X, where it never speaks Wayland.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "kwin_session.h"
 #include "mutter_session.h"
 #include "sway_session.h"
 #include "wayland_session.h"
+#include "wire_watch.h"
 
 namespace {
 
@@ -53,23 +55,21 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
             sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
             shows_ = [this] { return sway_.Tree().find("\"name\": \"HovartiVVA") != std::string::npos; };
         }
-        log_ = e2e::TempFile("kerrowind-layer-log");
-        ASSERT_FALSE(log_.empty());
-        chmod(log_.c_str(), 0666);  // sway's user writes it
     }
 
-    void TearDown() override {
-        viewer_.Stop();
-        if (!log_.empty()) unlink(log_.c_str());
-    }
+    void TearDown() override { viewer_.Stop(); }
 
     /// Starts the viewer as the session starts its programs, with `extra` set too, everything it
-    /// asks of a Wayland compositor and is told going to the log, and waits for its window.
+    /// says to the Wayland compositor watched on the way, and waits for its window.
     bool Open(const std::vector<std::string>& extra) {
         std::vector<std::string> environment = environment_;
-        environment.push_back("WAYLAND_DEBUG=client");
         environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<std::string> argv = e2e::WithStderrTo(log_, e2e::Program(program_));
+        std::string err;
+        if (!wire_.Between(&environment, &err)) {
+            ADD_FAILURE() << err;
+            return false;
+        }
+        std::vector<std::string> argv = e2e::Program(program_);
         if (GetParam() == "sway") argv = sway_.AsUser(argv);
         if (!viewer_.Start(argv, "", environment)) return false;
         for (int i = 0; i < 300; ++i) {
@@ -79,8 +79,6 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
         return false;
     }
 
-    std::string Log() const { return e2e::ReadFile(log_); }
-
     e2e::WestonSession weston_;
     e2e::MutterSession mutter_;
     e2e::KWinSession kwin_;
@@ -88,15 +86,18 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
     std::vector<std::string> environment_;
     std::function<bool()> shows_;
     std::string program_ = KERROWIND_EXECUTABLE;
-    std::string log_;
+    e2e::WireWatch wire_;
     e2e::Process viewer_;
 };
 
 TEST_P(LayerChoiceTest, WithBothDisplaysTheWindowIsTheCompositorsOwn) {
     ASSERT_TRUE(Open({})) << "the viewer's window never showed";
-    const std::string log = Log();
-    EXPECT_NE(log.find("xdg_wm_base@"), std::string::npos) << "no xdg-shell window";
-    EXPECT_NE(log.find(".attach(wl_buffer@"), std::string::npos) << "no picture went to the compositor";
+    const std::vector<e2e::WireMessage> said = wire_.Messages();
+    EXPECT_FALSE(e2e::Named(said, "xdg_surface", "get_toplevel").empty()) << "no xdg-shell window";
+    const auto attached = e2e::Named(said, "wl_surface", "attach");
+    EXPECT_TRUE(std::any_of(attached.begin(), attached.end(),
+                            [](const e2e::WireMessage& m) { return !m.numbers.empty() && m.numbers[0] != 0; }))
+        << "no picture went to the compositor";
     if (GetParam() == "sway") {
         const std::string tree = sway_.Tree();
         EXPECT_NE(tree.find("\"shell\": \"xdg_shell\""), std::string::npos) << "sway holds no Wayland window";
@@ -106,7 +107,7 @@ TEST_P(LayerChoiceTest, WithBothDisplaysTheWindowIsTheCompositorsOwn) {
 
 TEST_P(LayerChoiceTest, TheSettingStillPutsTheWindowOnX) {
     ASSERT_TRUE(Open({"KERROWIND_WINDOW_LAYER=x11"})) << "the viewer's window never showed";
-    EXPECT_EQ(Log(), "") << "the viewer spoke Wayland";
+    EXPECT_FALSE(wire_.Connected()) << "the viewer spoke Wayland";
     if (GetParam() == "sway") {
         EXPECT_NE(sway_.Tree().find("\"shell\": \"xwayland\""), std::string::npos) << "sway holds no X window";
     }

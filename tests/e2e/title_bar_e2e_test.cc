@@ -14,7 +14,7 @@
 #include <functional>
 #include <tuple>
 #include <memory>
-#include <regex>
+#include <algorithm>
 
 #include "app/picture_area.h"
 #include "frame_watch.h"
@@ -22,6 +22,7 @@
 #include "mutter_session.h"
 #include "sway_session.h"
 #include "wayland_session.h"
+#include "wire_watch.h"
 
 namespace {
 
@@ -104,7 +105,6 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             // decorates, and may show the window only once the frames have loaded.
             compositor_.catches_frame_0 = false;
             environment = kwin_.ClientEnvironment();
-            log_ = e2e::TempFile("kerrowind-protocol");
         } else {
             ASSERT_TRUE(sway_.Start(&err)) << err;
             compositor_.screenshot = [this] { return sway_.Screenshot(); };
@@ -117,23 +117,18 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             argv = e2e::Program(sway_.Copy(executable));
             sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
             environment = sway_.ClientEnvironment();
-            log_ = e2e::TempFile("kerrowind-protocol");
-            if (getuid() == 0) {
-                ASSERT_EQ(chown(log_.c_str(), 65534, 65534), 0);
-            }
         }
         // The desktop as it is once the compositor's own start (weston fades in) is over.
         ASSERT_TRUE(e2e::WaitForStill(compositor_.screenshot)) << "the compositor's output never came to rest";
-        // Everything the viewer asks of the compositor, and is told, goes to the log.
-        environment.push_back("WAYLAND_DEBUG=client");
-        std::vector<std::string> command = e2e::WithStderrTo(log_, argv);
+        // Everything the viewer asks of the compositor, and is told, is watched on the way.
+        ASSERT_TRUE(wire_.Between(&environment, &err)) << err;
+        std::vector<std::string> command = argv;
         if (which == "sway") command = sway_.AsUser(command);
         ASSERT_TRUE(viewer_.Start(command, "", environment));
     }
 
     void TearDown() override {
         viewer_.Stop();
-        if (!log_.empty() && !getenv("KEEP_LOG")) unlink(log_.c_str());
     }
 
     /// A compositor nested in X that leaves the title bar to the window (weston, mutter): its
@@ -144,7 +139,6 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
         compositor_.width = width;
         // The window's own close button, at its title bar's right end.
         compositor_.close = [&x, output](Point client) { return ClickInX(x, output, client, 493, -19); };
-        log_ = e2e::TempFile("kerrowind-protocol");
         return x.Xdotool({"mousemove", "--window", std::to_string(output), std::to_string(width - 5), "5"});
     }
 
@@ -154,15 +148,13 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
                x.Xdotool({"click", "1"});
     }
 
-    std::string Log() const { return e2e::ReadFile(log_); }
-
     e2e::WestonSession weston_;
     e2e::MutterSession mutter_;
     e2e::KWinSession kwin_;
     e2e::SwaySession sway_;
     Compositor compositor_;
+    e2e::WireWatch wire_;
     e2e::Process viewer_;
-    std::string log_;
     e2e::FrameIdentifier frames_;
 };
 
@@ -190,22 +182,44 @@ TEST_P(TitleBarTest, TheFirstPictureComesWithTheTitleBarAndTheTitleBarClosesTheW
     // The title was set before anything was committed with a picture buffer; where the
     // compositor draws title bars it agreed to draw this one, and the buffers are the client
     // area's size; elsewhere they carry the window's own title bar above it.
-    const std::string log = Log();
-    const std::size_t title = log.find("xdg_toplevel@");
-    const std::size_t set_title = log.find(std::string(".set_title(\"") + kerrowind::kWindowTitle + "\")");
-    const std::size_t attach = log.find(".attach(wl_buffer@");
-    ASSERT_NE(set_title, std::string::npos) << "the exact title was never set";
-    ASSERT_NE(attach, std::string::npos);
-    EXPECT_LT(title, set_title);
+    const std::vector<e2e::WireMessage> said = wire_.Messages();
+    const auto first_of = [&](const std::function<bool(const e2e::WireMessage&)>& which) {
+        return std::find_if(said.begin(), said.end(), which) - said.begin();
+    };
+    const auto toplevel = first_of([](const e2e::WireMessage& m) { return m.new_interface == "xdg_toplevel"; });
+    const auto set_title = first_of([](const e2e::WireMessage& m) {
+        return m.name == "set_title" && m.interface == "xdg_toplevel" && m.strings == std::vector<std::string>{kerrowind::kWindowTitle};
+    });
+    const auto attach = first_of([](const e2e::WireMessage& m) {
+        return m.interface == "wl_surface" && m.name == "attach" && !m.numbers.empty() && m.numbers[0] != 0;
+    });
+    const auto none = static_cast<std::ptrdiff_t>(said.size());
+    ASSERT_NE(set_title, none) << "the exact title was never set";
+    ASSERT_NE(attach, none) << "no picture was attached";
+    EXPECT_LT(toplevel, set_title);
     EXPECT_LT(set_title, attach) << "the title came after the first picture";
+    // A picture buffer: (id, offset, width, height, stride, format).
+    const auto buffer = [&](std::int64_t height, std::int64_t format) {
+        for (const e2e::WireMessage& m : e2e::Named(said, "wl_shm_pool", "create_buffer")) {
+            if (m.numbers.size() == 6 && m.numbers[2] == 512 && m.numbers[3] == height && m.numbers[4] == 2048 &&
+                m.numbers[5] == format) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto decorations = e2e::Named(said, "zxdg_toplevel_decoration_v1", "configure");
     if (compositor_.draws_title_bar) {
-        EXPECT_TRUE(std::regex_search(log, std::regex(R"(zxdg_toplevel_decoration_v1@\d+\.configure\(2\))")))
+        EXPECT_TRUE(std::any_of(decorations.begin(), decorations.end(),
+                                [](const e2e::WireMessage& m) { return m.numbers == std::vector<std::int64_t>{2}; }))
             << "the compositor was not asked, or did not agree, to draw the title bar";
-        EXPECT_NE(log.find(", 512, 384, 2048, 1)"), std::string::npos) << "no buffer the client area's size";
+        EXPECT_TRUE(buffer(384, 1)) << "no buffer the client area's size";
     } else {
-        EXPECT_EQ(log.find("zxdg_toplevel_decoration_v1"), std::string::npos);
+        EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](const e2e::WireMessage& m) {
+            return m.new_interface == "zxdg_toplevel_decoration_v1";
+        })) << "the window asked for the compositor's title bar where there is none";
         // ARGB (format 0): the bar's round corners let the desktop show through.
-        EXPECT_NE(log.find(", 512, 421, 2048, 0)"), std::string::npos) << "no buffer with the title bar above";
+        EXPECT_TRUE(buffer(421, 0)) << "no buffer with the title bar above";
     }
 
     // The animation runs on; closing the window ends the program.
@@ -238,9 +252,10 @@ std::string Hex(std::uint32_t rgb) {
 SeenBar MeasureBar(const Pixels& all, int width, Point client) {
     auto at = [&](int x, int y) { return all[static_cast<std::size_t>(y) * width + x] & 0xffffff; };
     SeenBar bar;
-    // Down the column between the close button and the round corner: the desktop, then the bar.
+    // Up the column between the close button and the round corner, from the client area to the
+    // desktop (as seen beside the bar: a window may be placed at the output's top edge).
     const int column = client.x + kClientWidth - 6;
-    const std::uint32_t desktop = at(column, std::max(0, client.y - 60));
+    const std::uint32_t desktop = at(std::min(width - 1, client.x + kClientWidth + 30), std::max(0, client.y - 20));
     int top = client.y;
     while (top > 0 && Distance(at(column, top - 1), desktop) > 24) --top;
     bar.height = client.y - top;
@@ -320,7 +335,7 @@ void CompareWithGnomesFrame(bool portal) {
         std::printf("%s: GNOME's frame %d px, bar %s, title %s; the own bar %d px, bar %s, title %s\n", name,
                     gnome.height, Hex(gnome.colour).c_str(), Hex(gnome.title).c_str(), own.height,
                     Hex(own.colour).c_str(), Hex(own.title).c_str());
-        EXPECT_NEAR(own.height, gnome.height, 3);
+        EXPECT_NEAR(own.height, gnome.height, 2);
         EXPECT_LE(Distance(own.colour, gnome.colour), 8) << Hex(own.colour) << " against " << Hex(gnome.colour);
         EXPECT_LE(Distance(own.title, gnome.title), 48) << Hex(own.title) << " against " << Hex(gnome.title);
     }
