@@ -374,7 +374,7 @@ bool WarmUp(const Session& session, const std::vector<std::string>& environment)
 bool WarmUpOnSway(const e2e::SwaySession& sway, const std::vector<std::string>& environment) {
     e2e::Process warm;
     if (!warm.Start(sway.AsUser({sway.Copy(viewer_path)}), "", environment)) return false;
-    if (!sway.WaitForWindow("kerrowind")) return false;
+    if (!sway.WaitForWindow()) return false;
     warm.Stop();
     e2e::SleepMs(300);
     return true;

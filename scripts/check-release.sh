@@ -32,7 +32,7 @@ for arch_and_machine in amd64:x86-64 arm64:"ARM aarch64"; do
     for program in "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/kerrowind/*.so; do
         file -b "$program" | grep -q "ELF 64-bit LSB .*, $machine," || fail "$program in the $arch package is $(file -b "$program")"
     done
-    grep -q "<release version=\"$version\" date=\"" "$work/deb-$arch/usr/share/metainfo/kerrowind.metainfo.xml" ||
+    grep -q "<release version=\"$version\" date=\"" "$work/deb-$arch/usr/share/metainfo/org.example.kerrowind.metainfo.xml" ||
         fail "the $arch package's metainfo names no release $version"
     zcat "$work/deb-$arch/usr/share/man/man1/kerrowind.1.gz" | head -n 1 | grep -q "\"kerrowind $version\"" ||
         fail "the $arch package's manual page's footer names no $version"
@@ -66,6 +66,6 @@ source="$work/source/kerrowind-$version"
 [ ! -e "$source/.git" ] || fail "the source archive holds .git"
 (cd "$source" && GIT_DIR=/nonexistent make test >"$work/source.log" 2>&1) ||
     { tail -30 "$work/source.log"; fail "make test failed in the unpacked source"; }
-grep -q "<release version=\"$version\" date=\"" "$source/build/kerrowind.metainfo.xml" ||
+grep -q "<release version=\"$version\" date=\"" "$source/build/org.example.kerrowind.metainfo.xml" ||
     fail "the source's build dates no release $version"
 say "all checked"

@@ -23,7 +23,7 @@ class SwayViewerTest : public ::testing::Test {
         sway_.Copy(executable.substr(0, executable.rfind('/') + 1) + "kerrowind-wayland.so");
         virtual_pointer_ = sway_.Copy(KERROWIND_VIRTUAL_POINTER);
         ASSERT_TRUE(viewer_.Start(sway_.AsUser(e2e::Program(viewer)), "", sway_.ClientEnvironment()));
-        ASSERT_TRUE(sway_.WaitForWindow("kerrowind")) << "the viewer's window did not appear on sway";
+        ASSERT_TRUE(sway_.WaitForWindow()) << "the viewer's window did not appear on sway";
     }
 
     /// Plugs in a keyboard, types `key` once the viewer has had time to take the keyboard, and
@@ -71,8 +71,8 @@ TEST_F(SwayViewerTest, OnAnotherWorkspaceItRestsAndBackItRunsOn) {
     const e2e::Look look = [&] { return sway_.Screenshot(client->x, client->y, 512, 384); };
     auto switch_to = [&](const char* workspace, bool shown) {
         ASSERT_TRUE(sway_.Command(std::string("workspace ") + workspace));
-        for (int i = 0; i < 250 && sway_.Visible("kerrowind") != shown; ++i) e2e::SleepMs(20);
-        ASSERT_EQ(sway_.Visible("kerrowind"), shown) << "sway's tree never said the window was " << (shown ? "shown" : "hidden");
+        for (int i = 0; i < 250 && sway_.Visible(KERROWIND_APP_ID) != shown; ++i) e2e::SleepMs(20);
+        ASSERT_EQ(sway_.Visible(KERROWIND_APP_ID), shown) << "sway's tree never said the window was " << (shown ? "shown" : "hidden");
     };
     e2e::CheckRestsWhileHidden(viewer_.pid(), look,
                                {[&] { switch_to("2", false); }, [&] { switch_to("1", true); },
@@ -104,7 +104,7 @@ class SwayDenseOutputTest : public ::testing::Test {
             environment = {"DISPLAY=" + display, "-WAYLAND_DISPLAY", environment.back()};
         }
         ASSERT_TRUE(viewer_.Start(sway_.AsUser(e2e::Program(viewer)), "", environment));
-        ASSERT_TRUE(sway_.WaitForWindow("kerrowind")) << "the viewer's window did not appear on sway";
+        ASSERT_TRUE(sway_.WaitForWindow()) << "the viewer's window did not appear on sway";
         ASSERT_TRUE(pointer_.Start(sway_, sway_.Copy(KERROWIND_VIRTUAL_POINTER)));
         for (int i = 0; i < 250 && !origin_; ++i) {
             origin_ = e2e::FindClientArea(sway_.Screenshot(), kWidth, kScale);

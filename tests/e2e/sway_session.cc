@@ -33,7 +33,7 @@ bool SwaySession::Start(std::string* err, int scale, bool xwayland) {
     if (xwayland && mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
     std::ofstream(runtime_dir_ + "/config")
         << "output HEADLESS-1 resolution " << kOutputWidth * scale << "x" << kOutputHeight * scale << " scale " << scale
-        << "\nfor_window [app_id=\"kerrowind\"] floating enable\nfor_window [class=\"kerrowind\"] floating enable\n"
+        << "\nfor_window [app_id=\"" KERROWIND_APP_ID "\"] floating enable\nfor_window [class=\"kerrowind\"] floating enable\n"
         << "xwayland " << (xwayland ? "enable" : "disable") << "\n";
     if (getuid() == 0 && (chown(dir, kNobody, kNoGroup) != 0 || chown((runtime_dir_ + "/config").c_str(), kNobody, kNoGroup) != 0)) {
         *err = "cannot hand the runtime folder to nobody";
@@ -132,11 +132,11 @@ std::optional<bool> SwaySession::Visible(const std::string& app_id) const {
     return tree.compare(visible + 11, 4, "true") == 0;
 }
 
-bool SwaySession::WaitForWindow(const std::string& app_id) const {
+bool SwaySession::WaitForWindow() const {
     for (int i = 0; i < 250; ++i) {
         const std::string tree = Tree();
-        if (tree.find("\"app_id\": \"" + app_id + "\"") != std::string::npos ||
-            tree.find("\"class\": \"" + app_id + "\"") != std::string::npos) {
+        if (tree.find("\"app_id\": \"" KERROWIND_APP_ID "\"") != std::string::npos ||
+            tree.find("\"class\": \"kerrowind\"") != std::string::npos) {
             return true;
         }
         SleepMs(40);

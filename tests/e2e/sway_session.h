@@ -39,8 +39,9 @@ class SwaySession {
     /// Copies `file` into the session's own folder, where its user can surely run it (a
     /// clone under /root cannot be read by nobody), and returns the copy's path.
     std::string Copy(const std::string& file) const;
-    /// Waits until a window whose app id (or X class) is `app_id` is on the output.
-    bool WaitForWindow(const std::string& app_id) const;
+    /// Waits until the viewer's window is on the output: its app id, or its X class through
+    /// Xwayland.
+    bool WaitForWindow() const;
     /// Whether sway shows the window whose app id is `app_id` (its tree's "visible"); empty
     /// when it has no such window.
     std::optional<bool> Visible(const std::string& app_id) const;

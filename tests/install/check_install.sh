@@ -19,10 +19,15 @@ else
 fi
 usr="$work/stage/usr"
 
-desktop-file-validate "$usr/share/applications/kerrowind.desktop"
-appstream-util validate-relax --nonet "$usr/share/metainfo/kerrowind.metainfo.xml" >/dev/null
+id=org.example.kerrowind
+desktop-file-validate "$usr/share/applications/$id.desktop"
+# Both validators software centres' data is made with: AppStream's own (as lintian runs it), no
+# warning allowed; appstream-glib's.
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >"$work/appstream" 2>&1 ||
+    { cat "$work/appstream"; exit 1; }
+appstream-util validate-relax --nonet "$usr/share/metainfo/$id.metainfo.xml" >/dev/null
 for size in 16 24 32 48 64 128 256; do
-    icon="$usr/share/icons/hicolor/${size}x${size}/apps/kerrowind.png"
+    icon="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
     file -b "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
         { echo "bad icon: $icon: $(file -b "$icon")"; exit 1; }
 done
