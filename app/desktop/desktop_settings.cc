@@ -83,6 +83,7 @@ void WatchKdeglobals(const std::shared_ptr<Said>& said) {
                           inotify_add_watch(watch, folder.c_str(),
                                             IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE) >= 0;
     said->kde_reduces.store(KdeReducesMotion(folder));
+    said->kde_said.store(true);
     if (!watching) {
         if (watch >= 0) close(watch);
         return;
@@ -126,19 +127,30 @@ bool KdeglobalsWanted() {
 
 std::shared_ptr<Said> Watch() {
     auto said = std::make_shared<Said>();
+    said->asked = std::chrono::steady_clock::now();
+    const bool kde = KdeglobalsWanted();
+    // Without a bus, or its module, the style is never said: light.
+    const std::string bus = SessionBus();
     try {
         // Each thread keeps its own share of what is said; they run until the program ends.
-        if (KdeglobalsWanted()) std::thread([said] { WatchKdeglobals(said); }).detach();
-        // Without a bus, or its module, the style is never said: light.
-        const std::string bus = SessionBus();
-        if (bus.empty()) return said;
-        std::thread([said, bus] {
-            auto watch = EntryBeside<decltype(&kerrowind_watch_desktop_settings)>(
-                reinterpret_cast<void*>(&Watch), "kerrowind-desktop-settings.so", "kerrowind_watch_desktop_settings");
-            if (watch) watch(bus.c_str(), said.get());
-        }).detach();
+        if (kde) {
+            said->kde_said.store(false);
+            std::thread([said] { WatchKdeglobals(said); }).detach();
+        }
+        if (!bus.empty()) {
+            said->bus_said.store(false);
+            std::thread([said, bus] {
+                auto watch = EntryBeside<decltype(&kerrowind_watch_desktop_settings)>(
+                    reinterpret_cast<void*>(&Watch), "kerrowind-desktop-settings.so", "kerrowind_watch_desktop_settings");
+                if (watch) watch(bus.c_str(), said.get());
+                // The watch returns only where the bus cannot be reached or closes.
+                said->bus_said.store(true);
+            }).detach();
+        }
     } catch (const std::system_error&) {
-        // No thread to be had: the settings stay as they are.
+        // No thread to be had: the settings stay as they are, and nothing is awaited.
+        said->kde_said.store(true);
+        said->bus_said.store(true);
     }
     return said;
 }

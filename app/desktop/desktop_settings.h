@@ -8,7 +8,9 @@
 // (org.freedesktop.appearance reduced-motion, where the running portal has it), GNOME's
 // animations switched off (org.gnome.desktop.interface enable-animations, through the portal,
 // else through GSettings), KDE Plasma's animation speed at its least (AnimationDurationFactor 0,
-// through the KDE portal or read from kdeglobals itself).
+// through the KDE portal or read from kdeglobals itself). Until the sources asked have said,
+// motion counts as reduced (for a second at most), so the first pictures after frame 0 never
+// jump for a person who asked for it while the desktop is still answering.
 //
 // Each is read and then watched on a thread of its own, in modules of their own: the portal over
 // the session bus with libdbus (kerrowind-desktop-settings.so), GNOME's settings through GIO's
@@ -19,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,10 +39,24 @@ struct Said {
     std::atomic<bool> portal_reduces{false};
     std::atomic<bool> gnome_reduces{false};
     std::atomic<bool> kde_reduces{false};
+    // Whether each source asked has said its first word on motion: the session bus's (the
+    // portal, else GNOME's settings) and kdeglobals'. A source not asked counts as having said.
+    std::atomic<bool> bus_said{true};
+    std::atomic<bool> kde_said{true};
+    /// When the sources were asked.
+    std::chrono::steady_clock::time_point asked{};
 
-    bool ReducedMotion() const {
-        return portal_reduces.load(std::memory_order_relaxed) || gnome_reduces.load(std::memory_order_relaxed) ||
-               kde_reduces.load(std::memory_order_relaxed);
+    /// How long motion counts as reduced while a source has not said yet: the person who asked
+    /// for it never sees the first pictures jump while the desktop answers, and one who did not
+    /// gets the usual pace a moment later even where a source never answers.
+    static constexpr std::chrono::milliseconds kUnsaidWait{1000};
+
+    /// Whether motion is to be reduced at `now`: where any source asks for it, and while a
+    /// source asked has not said yet (for kUnsaidWait at most).
+    bool ReducedMotion(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const {
+        const bool unsaid = !bus_said.load(std::memory_order_relaxed) || !kde_said.load(std::memory_order_relaxed);
+        return (unsaid && now - asked < kUnsaidWait) || portal_reduces.load(std::memory_order_relaxed) ||
+               gnome_reduces.load(std::memory_order_relaxed) || kde_reduces.load(std::memory_order_relaxed);
     }
 };
 

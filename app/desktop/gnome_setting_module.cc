@@ -48,6 +48,7 @@ bool kerrowind_follow_gnome_setting(ds::Said* said) {
         g_signal_connect(settings, "changed::enable-animations", G_CALLBACK(OnAnimationsChanged), said);
         OnAnimationsChanged(settings, nullptr, said);
     }
+    said->bus_said.store(true);
     g_main_loop_run(g_main_loop_new(context, FALSE));
     return true;
 }

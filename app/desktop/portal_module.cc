@@ -79,6 +79,7 @@ void kerrowind_watch_desktop_settings(const char* address, ds::Said* said) {
         return;
     }
     for (Setting s : {kReducedMotion, kGnomeAnimations, kKdeAnimationSpeed}) Read(bus, s, said, &motion);
+    said->bus_said.store(true);
     while (dbus_connection_read_write(bus, -1)) {
         while (DBusMessage* message = dbus_connection_pop_message(bus)) {
             TakeChange(message, said, &motion);

@@ -1,4 +1,5 @@
-// KDE's animation speed as kdeglobals sets it: what the file says, and what says nothing.
+// KDE's animation speed as kdeglobals sets it: what the file says, and what says nothing; and
+// motion counted as reduced while the desktop has not said yet.
 #include "app/desktop/desktop_settings.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,33 @@ TEST(KdeAnimationFactorTest, ReadsTheKdeGroupsSpeedAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KdeAnimationFactor(c.file), c.factor);
+    }
+}
+
+TEST(SaidTest, MotionIsReducedUntilEverySourceAskedHasSaidOrForAMomentAtMost) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        bool bus_said, kde_said, gnome_reduces;
+        milliseconds since_asked;
+        bool reduced;
+    };
+    const Case cases[] = {
+        {"nothing said yet", false, false, false, milliseconds{0}, true},
+        {"the bus said, kdeglobals not yet", true, false, false, milliseconds{10}, true},
+        {"both said, nothing asked for", true, true, false, milliseconds{10}, false},
+        {"both said, GNOME's animations off", true, true, true, milliseconds{10}, true},
+        {"a source that never answers, a moment on", false, true, false, Said::kUnsaidWait, false},
+        {"a source that never answers, GNOME's animations off", false, true, true, Said::kUnsaidWait, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Said said;
+        said.asked = std::chrono::steady_clock::time_point{} + std::chrono::hours{1};
+        said.bus_said.store(c.bus_said);
+        said.kde_said.store(c.kde_said);
+        said.gnome_reduces.store(c.gnome_reduces);
+        EXPECT_EQ(said.ReducedMotion(said.asked + c.since_asked), c.reduced);
     }
 }
 
