@@ -43,11 +43,13 @@ for file in "$@"; do
         report=$(hardening-check "$file" 2>/dev/null || true)
         # Every line a yes, but a shared library's PIE (which it need not be), fortified calls
         # where the file calls none that can be, stack clash probes where no function needs
-        # one, and control-flow integrity, which is judged below.
+        # one, and control-flow protection (hardening-check's "Control flow integrity" for
+        # amd64 and, from Debian 13's on, "Branch Protection" for arm64, each said of every
+        # file whatever its processor), which is judged below by the file's own processor.
         missing=$(echo "$report" | sed 1d | grep -v ': yes' | grep -v 'regular shared library' |
                   grep -v 'Fortify Source functions: unknown' | grep -v 'Fortify Source functions: no, only unprotected' |
                   grep -v 'Stack protected: no, not found' | grep -v 'Stack clash protection: unknown' |
-                  grep -v 'Control flow integrity' || true)
+                  grep -v 'Control flow integrity' | grep -v 'Branch Protection' || true)
         [ -z "$missing" ] || { echo "$report" >&2; fail "$file lacks: $missing"; }
         # A file whose only copies are the C++ library's inline ones (std::string's memcpy, whose
         # size fortify cannot know) calls no checked function: the flag is looked for instead.
