@@ -1,10 +1,11 @@
-// What the Linux desktop says of two of the person's settings, for the X11 and Wayland layers:
-// its light or dark style (which the Wayland window's own title bar follows) and whether they
-// asked for reduced motion (which every layer's pacer follows).
+// What the Linux desktop says of three of the person's settings, for the X11 and Wayland layers:
+// its light or dark style and the title bar's buttons (which the Wayland window's own title bar
+// follows), and whether they asked for reduced motion (which every layer's pacer follows).
 //
 // The style: what the settings portal says (org.freedesktop.appearance color-scheme, the
 // desktop-neutral answer), else GNOME's own setting (org.gnome.desktop.interface color-scheme),
-// else light. Reduced motion: asked for where any of these says so: the portal's own key
+// else light. The buttons: GNOME's button-layout, through the portal, else through GSettings;
+// else close alone. Reduced motion: asked for where any of these says so: the portal's own key
 // (org.freedesktop.appearance reduced-motion, where the running portal has it), GNOME's
 // animations switched off (org.gnome.desktop.interface enable-animations, through the portal,
 // else through GSettings), KDE Plasma's animation speed at its least (AnimationDurationFactor 0,
@@ -22,19 +23,41 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace kerrowind::desktop_settings {
 
 /// What the desktop has said of its style.
 enum Style : int { kNotYet = -1, kLight = 0, kDark = 1 };
 
+/// A title bar's buttons, as GNOME's button-layout names them (org.gnome.desktop.wm.preferences:
+/// "appmenu:minimize,close" puts those before the colon at the left, the others at the right,
+/// each side in the order named). Only minimise and close are kept: a window of fixed size
+/// offers no maximise, and the menus and icons are the desktop's own.
+enum class Button : std::uint8_t { kMinimise, kClose };
+struct Buttons {
+    std::vector<Button> left, right;
+    bool operator==(const Buttons&) const = default;
+};
+/// GNOME's default: close alone, at the right.
+inline Buttons DefaultButtons() { return {{}, {Button::kClose}}; }
+
+/// The buttons `layout` names; each at most once (where it is named twice, where it is first).
+Buttons ParseButtonLayout(std::string_view layout);
+/// Buttons packed in an int, for Said (4 bits a button, at most 3 a side), and back again.
+int PackButtons(const Buttons& buttons);
+Buttons UnpackButtons(int packed);
+
 /// What the desktop has said so far: written by the watching threads, read by the window's
 /// loop at its pumps.
 struct Said {
     std::atomic<int> style{kNotYet};
+    /// The title bar's buttons (PackButtons), kNotYet until the desktop says them.
+    std::atomic<int> buttons{kNotYet};
     // Each source of the motion preference as it last said: true asks for reduced motion.
     std::atomic<bool> portal_reduces{false};
     std::atomic<bool> gnome_reduces{false};

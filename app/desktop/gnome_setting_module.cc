@@ -1,5 +1,5 @@
-// GNOME's own settings (org.gnome.desktop.interface color-scheme and enable-animations), for a
-// session with no settings portal to ask: read and watched through GIO's GSettings, whose
+// GNOME's own settings (org.gnome.desktop.interface color-scheme and enable-animations,
+// org.gnome.desktop.wm.preferences button-layout), for a session with no settings portal to ask: read and watched through GIO's GSettings, whose
 // database (dconf) has no D-Bus interface to read it by. A module of its own, loaded by the
 // portal module only where the portal does not answer.
 #include <gio/gio.h>
@@ -13,6 +13,7 @@ namespace {
 namespace ds = kerrowind::desktop_settings;
 
 constexpr char kGnomeInterface[] = "org.gnome.desktop.interface";
+constexpr char kGnomeWindows[] = "org.gnome.desktop.wm.preferences";
 
 void OnStyleChanged(GSettings* settings, const gchar*, gpointer said) {
     gchar* scheme = g_settings_get_string(settings, "color-scheme");
@@ -25,14 +26,27 @@ void OnAnimationsChanged(GSettings* settings, const gchar*, gpointer said) {
     static_cast<ds::Said*>(said)->gnome_reduces.store(!g_settings_get_boolean(settings, "enable-animations"));
 }
 
+void OnButtonsChanged(GSettings* settings, const gchar*, gpointer said) {
+    gchar* layout = g_settings_get_string(settings, "button-layout");
+    static_cast<ds::Said*>(said)->buttons.store(ds::PackButtons(ds::ParseButtonLayout(layout ? layout : "")));
+    g_free(layout);
+}
+
+/// Whether `schema` is installed and has `key`.
+bool HasKey(GSettingsSchemaSource* source, const char* schema, const char* key) {
+    GSettingsSchema* found = source ? g_settings_schema_source_lookup(source, schema, TRUE) : nullptr;
+    const bool has = found && g_settings_schema_has_key(found, key);
+    if (found) g_settings_schema_unref(found);
+    return has;
+}
+
 }  // namespace
 
 bool kerrowind_follow_gnome_setting(ds::Said* said) {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kGnomeInterface, TRUE) : nullptr;
-    const bool has_style = schema && g_settings_schema_has_key(schema, "color-scheme");
-    const bool has_animations = schema && g_settings_schema_has_key(schema, "enable-animations");
-    if (schema) g_settings_schema_unref(schema);
+    const bool has_style = HasKey(source, kGnomeInterface, "color-scheme");
+    const bool has_animations = HasKey(source, kGnomeInterface, "enable-animations");
+    const bool has_buttons = HasKey(source, kGnomeWindows, "button-layout");
     if (!has_style && !has_animations) return false;
     // Changes come to this thread's own loop.
     GMainContext* context = g_main_context_new();
@@ -49,6 +63,11 @@ bool kerrowind_follow_gnome_setting(ds::Said* said) {
         OnAnimationsChanged(settings, nullptr, said);
     }
     said->bus_said.store(true);
+    if (has_buttons) {
+        GSettings* windows = g_settings_new(kGnomeWindows);
+        g_signal_connect(windows, "changed::button-layout", G_CALLBACK(OnButtonsChanged), said);
+        OnButtonsChanged(windows, nullptr, said);
+    }
     g_main_loop_run(g_main_loop_new(context, FALSE));
     return true;
 }

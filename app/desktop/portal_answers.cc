@@ -70,14 +70,22 @@ bool Take(Setting setting, DBusMessageIter it, ds::Said* said, Motion* motion) {
             motion->reduces[setting] = factor == 0;
             break;
         }
+        case kButtonLayout: {
+            // A short text; a longer one is no layout GNOME writes.
+            if (type != DBUS_TYPE_STRING) return false;
+            const char* text = nullptr;
+            dbus_message_iter_get_basic(&it, &text);
+            const std::string_view layout(text);
+            if (layout.size() > 256) return false;
+            said->buttons.store(ds::PackButtons(ds::ParseButtonLayout(layout)));
+            return true;
+        }
         case kSettingCount:
             return false;
     }
     said->portal_reduces.store(motion->Reduced());
     return true;
 }
-
-
 
 void TakeChange(DBusMessage* message, ds::Said* said, Motion* motion) {
     DBusMessageIter it;

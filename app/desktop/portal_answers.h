@@ -16,9 +16,10 @@ inline constexpr char kSettings[] = "org.freedesktop.portal.Settings";
 inline constexpr char kAppearance[] = "org.freedesktop.appearance";
 inline constexpr char kGnomeInterface[] = "org.gnome.desktop.interface";
 inline constexpr char kKdeGlobals[] = "org.kde.kdeglobals.KDE";
+inline constexpr char kGnomeWindows[] = "org.gnome.desktop.wm.preferences";
 
 /// The settings the portal is asked for: each a namespace and a key.
-enum Setting { kColorScheme, kReducedMotion, kGnomeAnimations, kKdeAnimationSpeed, kSettingCount };
+enum Setting { kColorScheme, kReducedMotion, kGnomeAnimations, kKdeAnimationSpeed, kButtonLayout, kSettingCount };
 inline constexpr struct {
     const char* group;
     const char* key;
@@ -27,6 +28,7 @@ inline constexpr struct {
     {kAppearance, "reduced-motion"},
     {kGnomeInterface, "enable-animations"},
     {kKdeGlobals, "AnimationDurationFactor"},
+    {kGnomeWindows, "button-layout"},
 };
 
 /// What the portal has said of each motion setting: true where it asks for reduced motion.

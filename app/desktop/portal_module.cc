@@ -63,7 +63,7 @@ void kerrowind_watch_desktop_settings(const char* address, ds::Said* said) {
     // A bus that goes away ends the watch, never the program.
     dbus_connection_set_exit_on_disconnect(bus, FALSE);
     // Changes are listened for before the settings are asked, so none falls between the two.
-    for (const char* group : {kAppearance, kGnomeInterface, kKdeGlobals}) {
+    for (const char* group : {kAppearance, kGnomeInterface, kKdeGlobals, kGnomeWindows}) {
         const std::string rule = std::string("type='signal',interface='") + kSettings +
                                  "',member='SettingChanged',path='" + kPortalPath + "',arg0='" + group + "'";
         dbus_bus_add_match(bus, rule.c_str(), nullptr);
@@ -80,6 +80,7 @@ void kerrowind_watch_desktop_settings(const char* address, ds::Said* said) {
     }
     for (Setting s : {kReducedMotion, kGnomeAnimations, kKdeAnimationSpeed}) Read(bus, s, said, &motion);
     said->bus_said.store(true);
+    Read(bus, kButtonLayout, said, &motion);
     while (dbus_connection_read_write(bus, -1)) {
         while (DBusMessage* message = dbus_connection_pop_message(bus)) {
             TakeChange(message, said, &motion);

@@ -23,7 +23,7 @@ class FreeTypeTitleFont final : public TitleFont {
     ~FreeTypeTitleFont() override;
     FreeTypeTitleFont(const FreeTypeTitleFont&) = delete;
     FreeTypeTitleFont& operator=(const FreeTypeTitleFont&) = delete;
-    TitleText Render(std::string_view title, double scale) const override;
+    TitleText Render(std::string_view title, double scale, const Bar& bar) const override;
 
   private:
     FT_Library library_;
@@ -119,7 +119,7 @@ FreeTypeTitleFont::~FreeTypeTitleFont() {
     FT_Done_FreeType(library_);
 }
 
-TitleText FreeTypeTitleFont::Render(std::string_view title, double scale) const {
+TitleText FreeTypeTitleFont::Render(std::string_view title, double scale, const Bar& bar) const {
     TitleText out;
     FT_Face face = face_;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(kTextSize * scale))) != 0) return out;
@@ -131,7 +131,7 @@ TitleText FreeTypeTitleFont::Render(std::string_view title, double scale) const 
 
     // The whole title where it fits in the room, else as many of its characters as fit there
     // with an ellipsis after them (no space before it).
-    const int room_left = DevicePixels(kTitleRoomLeft, scale), room_right = DevicePixels(kTitleRoomRight, scale);
+    const int room_left = DevicePixels(bar.TitleRoomLeft(), scale), room_right = DevicePixels(bar.TitleRoomRight(), scale);
     const long room = static_cast<long>(room_right - room_left) * 64;
     const bool shortened = measure(glyphs) > room;
     if (shortened) {
@@ -161,7 +161,7 @@ TitleText FreeTypeTitleFont::Render(std::string_view title, double scale) const 
     // Centred on the bar, kept within the room; a shortened title fills it from its left.
     out.left = shortened ? room_left
                          : std::clamp((DeviceClientWidth(scale) - out.width) / 2, room_left, room_right - out.width);
-    out.top = std::max(0, (DeviceHeight(scale) - out.height + 1) / 2);
+    out.top = std::max(0, (bar.DeviceHeight(scale) - out.height + 1) / 2);
     out.coverage.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
     Lay(face, glyphs, FT_LOAD_RENDER, [&](long pen, FT_GlyphSlot slot) {
         const FT_Bitmap& bitmap = slot->bitmap;

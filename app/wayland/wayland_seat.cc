@@ -140,7 +140,7 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
         auto* self = static_cast<WaylandWindow*>(data);
         if (surface != self->surface_) return;
         self->pointer_over_window_ = self->pointer_over_title_ = false;
-        self->close_pressed_ = false;
+        self->button_pressed_.reset();
         self->client_buttons_held_ = 0;
     },
     // motion
@@ -160,14 +160,14 @@ const wl_pointer_listener WaylandWindow::kPointerListener = {
             return;
         }
         if (!self->pointer_over_title_ || !self->seat_) return;
-        // The own title bar: the close button closes on release over it, as buttons do; a press
+        // The own title bar: its buttons act on release over them, as buttons do; a press
         // elsewhere on the bar moves the window, the right button opens the desktop's window menu.
-        const bool over_close = title_bar::OverCloseButton(self->title_pointer_x_, self->title_pointer_y_);
-        if (button == BTN_LEFT && pressed && over_close) {
-            self->close_pressed_ = true;
+        const auto over = self->bar_.ButtonAt(self->title_pointer_x_, self->title_pointer_y_);
+        if (button == BTN_LEFT && pressed && over) {
+            self->button_pressed_ = over;
         } else if (button == BTN_LEFT && !pressed) {
-            if (self->close_pressed_ && over_close) self->closing_ = true;
-            self->close_pressed_ = false;
+            if (self->button_pressed_ && self->button_pressed_ == over) self->PressTitleButton(*over);
+            self->button_pressed_.reset();
         } else if (button == BTN_LEFT && pressed) {
             xdg_toplevel_move(self->toplevel_, self->seat_, serial);
         } else if (button == BTN_RIGHT && pressed) {
@@ -201,11 +201,11 @@ const wl_touch_listener WaylandWindow::kTouchListener = {
             self->input_.TouchDown(id, time, x, y - self->TitleHeight(), &self->pending_);
             return;
         }
-        // The own title bar: as with the pointer, the close button closes where the finger lifts
-        // over it, and the rest of the bar moves the window with the finger.
-        const bool on_close = title_bar::OverCloseButton(x, y);
-        self->title_touch_ = TitleTouch{id, on_close, x, y};
-        if (!on_close && self->seat_) xdg_toplevel_move(self->toplevel_, self->seat_, serial);
+        // The own title bar: as with the pointer, a button acts where the finger lifts over it,
+        // and the rest of the bar moves the window with the finger.
+        const auto on = self->bar_.ButtonAt(x, y);
+        self->title_touch_ = TitleTouch{id, on, x, y};
+        if (!on && self->seat_) xdg_toplevel_move(self->toplevel_, self->seat_, serial);
     },
     // up
     [](void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
@@ -213,7 +213,7 @@ const wl_touch_listener WaylandWindow::kTouchListener = {
         if (self->title_touch_ && self->title_touch_->id == id) {
             const TitleTouch t = *self->title_touch_;
             self->title_touch_.reset();
-            if (t.on_close && title_bar::OverCloseButton(t.x, t.y)) self->closing_ = true;
+            if (t.button && self->bar_.ButtonAt(t.x, t.y) == t.button) self->PressTitleButton(*t.button);
             return;
         }
         self->input_.TouchUp(id, &self->pending_);

@@ -123,6 +123,7 @@ bool WaylandWindow::Create(std::string* err) {
     // Where the compositor may draw the title bar, it is asked to and answers before its first
     // configure; elsewhere the window draws its own, and its font is opened meanwhile.
     own_title_bar_ = decoration_manager_ == nullptr;
+    bar_.frames = gnome_shell_ && wm_base_version_ >= 5 ? title_bar::Frames::kGnome44 : title_bar::Frames::kGnome43;
     if (own_title_bar_) StartOpeningFont();
 
     surface_ = wl_compositor_create_surface(compositor_);
@@ -391,9 +392,9 @@ bool WaylandWindow::UpdateTitle() {
     // Until the system's font is open, the title rasterised at build time at this scale, so that
     // no picture waits for the font; at a scale the build has none for, the font is waited for.
     // Where no font can be opened at all, the built-in title stays.
-    title_bar::TitleText title = title_bar::BuiltInTitleText(scale);
+    title_bar::TitleText title = title_bar::BuiltInTitleText(scale, bar_);
     if (title.empty()) TakeFont(true);
-    if (font_) title = font_->Render(kWindowTitle, scale);
+    if (font_) title = font_->Render(kWindowTitle, scale, bar_);
     title_scale_ = scale;
     if (title == title_) return false;  // the system's font is the one the build used
     title_ = std::move(title);
@@ -405,7 +406,14 @@ bool WaylandWindow::FollowDesktopStyle() {
     if (!desktop_said_) return false;
     const int told = desktop_said_->style.load(std::memory_order_relaxed);
     const auto style = told == desktop_settings::kDark ? title_bar::Style::kDark : title_bar::Style::kLight;
-    if (style == style_) return false;
+    const desktop_settings::Buttons buttons = desktop_settings::UnpackButtons(desktop_said_->buttons.load(std::memory_order_relaxed));
+    if (style == style_ && buttons == bar_.buttons) return false;
+    if (buttons != bar_.buttons) {
+        // The title's room changes with the buttons: laid out again.
+        bar_.buttons = buttons;
+        title_scale_ = 0;
+        UpdateTitle();
+    }
     style_ = style;
     ++title_version_;
     return true;
@@ -417,9 +425,9 @@ void WaylandWindow::DrawTitleBar(Buffer& b) {
     FollowDesktopStyle();  // the first picture in the desktop's style where it has said it by then
     if (b.title_version == title_version_) return;
     const double scale = scaler_.scale();
-    title_bar::Draw(b.pixels, BufferWidth(scale), scale, activated_, style_, title_);
+    title_bar::Draw(b.pixels, BufferWidth(scale), scale, bar_, activated_, style_, title_);
     b.title_version = title_version_;
-    wl_surface_damage(surface_, 0, 0, pa::kClientWidth, title_bar::kHeight);
+    wl_surface_damage(surface_, 0, 0, pa::kClientWidth, bar_.Height());
 }
 
 bool WaylandWindow::Present() {
@@ -551,6 +559,9 @@ void WaylandWindow::OnGlobal(void* data, wl_registry* registry, std::uint32_t na
         static const xdg_wm_base_listener wm_base_listener{OnPing};
         self->wm_base_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, std::min(version, kWmBaseVersion)));
         xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
+        self->wm_base_version_ = version;
+    } else if (which == "gtk_shell1") {
+        self->gnome_shell_ = true;  // not bound: that GNOME's own protocol is offered says it is mutter
     } else if (which == zxdg_decoration_manager_v1_interface.name) {
         self->decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
@@ -627,6 +638,14 @@ void WaylandWindow::OnBufferRelease(void* data, wl_buffer* buffer) {
         if (b.buffer == buffer) b.busy = false;
     }
     if (self->present_waiting_) self->Present();
+}
+
+void WaylandWindow::PressTitleButton(title_bar::Button button) {
+    if (button == title_bar::Button::kClose) {
+        closing_ = true;
+    } else {
+        xdg_toplevel_set_minimized(toplevel_);
+    }
 }
 
 void WaylandWindow::OnPing(void*, xdg_wm_base* wm_base, std::uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }

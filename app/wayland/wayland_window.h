@@ -92,8 +92,8 @@ class WaylandWindow final : public LayerWindow {
     bool Create(std::string* err);
     /// Where the window draws its own title bar: the window pixels and device rows it takes
     /// above the client area (none where the compositor draws it).
-    int TitleHeight() const { return own_title_bar_ ? title_bar::kHeight : 0; }
-    int TitleRows() const { return own_title_bar_ ? title_bar::DeviceHeight(scaler_.scale()) : 0; }
+    int TitleHeight() const { return own_title_bar_ ? bar_.Height() : 0; }
+    int TitleRows() const { return own_title_bar_ ? bar_.DeviceHeight(scaler_.scale()) : 0; }
     int BufferHeight() const { return DeviceClientHeight(scaler_.scale()) + TitleRows(); }
     /// The window's size in window pixels, as the compositor is told it.
     void SendSize();
@@ -214,6 +214,12 @@ class WaylandWindow final : public LayerWindow {
     std::future<std::unique_ptr<title_bar::TitleFont>> font_opening_;
     bool geometry_sent_ = false;  // with a picture of the window's present size
     title_bar::Style style_ = title_bar::Style::kLight;
+    /// The own bar: GNOME's frames of the GNOME it runs under (a compositor with GNOME's own
+    /// protocol, gtk_shell1, and xdg-shell 5 or newer is GNOME 44 or newer), its buttons as the
+    /// desktop's button-layout says.
+    title_bar::Bar bar_;
+    bool gnome_shell_ = false;  // the compositor offers gtk_shell1
+    std::uint32_t wm_base_version_ = 0;
     std::shared_ptr<desktop_settings::Said> desktop_said_;  // what the desktop has said of its style and motion
     std::unique_ptr<title_bar::TitleFont> font_;
     bool font_opened_ = false;  // font_ is what there is (null where no font could be opened)
@@ -237,15 +243,18 @@ class WaylandWindow final : public LayerWindow {
     bool pointer_over_window_ = false;  // over the client area rather than the title bar
     bool pointer_over_title_ = false;   // over the window's own title bar
     double title_pointer_x_ = 0, title_pointer_y_ = 0;
-    bool close_pressed_ = false;  // the close button is held down
+    std::optional<title_bar::Button> button_pressed_;  // the own bar's button held down
     int client_buttons_held_ = 0;  // buttons pressed in the client area and not yet released
-    /// A finger that landed on the own title bar: on the close button it closes the window
-    /// where it lifts over it; elsewhere the compositor moves the window with it.
+    /// A finger that landed on the own title bar: on a button it presses it where it lifts over
+    /// it; elsewhere the compositor moves the window with it.
     struct TitleTouch {
         std::int32_t id;
-        bool on_close;
+        std::optional<title_bar::Button> button;
         double x, y;  // where it is, in window pixels from the bar's top-left
     };
+    /// Does what the own bar's `button` does: closes the window, or asks the compositor to
+    /// minimise it.
+    void PressTitleButton(title_bar::Button button);
     std::optional<TitleTouch> title_touch_;
     bool closing_ = false;
     WaylandInput input_;

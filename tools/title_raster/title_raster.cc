@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     int count = 0;
     for (int i = 2; font && i < argc; ++i) {
         const double scale = std::atof(argv[i]);
-        const tb::TitleText title = font->Render(kerrowind::kWindowTitle, scale);
+        const tb::TitleText title = font->Render(kerrowind::kWindowTitle, scale, tb::Bar{});
         if (title.empty()) continue;
         arrays += "const std::uint8_t kCoverage" + std::to_string(count) + "[] = {";
         for (std::size_t j = 0; j < title.coverage.size(); ++j) {
