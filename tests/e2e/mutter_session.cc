@@ -100,6 +100,11 @@ bool MutterSession::SetAnimations(bool on) {
     return WriteSettings();
 }
 
+bool MutterSession::SetButtonLayout(const std::string& layout) {
+    button_layout_ = layout;
+    return WriteSettings();
+}
+
 bool MutterSession::WriteSettings() const {
     // Written whole, then moved into place, so a reader never sees half of it.
     const std::string file = runtime_dir_ + "/glib-2.0/settings/keyfile";
@@ -107,6 +112,7 @@ bool MutterSession::WriteSettings() const {
         std::ofstream out(file + ".new");
         out << "[org/gnome/desktop/interface]\nenable-animations=" << (animations_ ? "true" : "false")
             << "\ncolor-scheme='" << color_scheme_ << "'\n";
+        if (!button_layout_.empty()) out << "[org/gnome/desktop/wm/preferences]\nbutton-layout='" << button_layout_ << "'\n";
         if (!out) return false;
     }
     std::error_code moved;

@@ -56,6 +56,9 @@ class MutterSession {
     /// The session's animations (org.gnome.desktop.interface enable-animations), off from the
     /// start; off is how a person asks GNOME and its programs for reduced motion.
     bool SetAnimations(bool on);
+    /// The title bars' buttons (org.gnome.desktop.wm.preferences button-layout, such as
+    /// "appmenu:minimize,close"), as GNOME Tweaks sets them; empty leaves GNOME's default.
+    bool SetButtonLayout(const std::string& layout);
     /// The viewer's client area's top-left in mutter's window, found by its sunken border. Empty
     /// while no such window shows.
     std::optional<Point> FindViewerWindow() const;
@@ -73,6 +76,7 @@ class MutterSession {
     std::string runtime_dir_, socket_, x_display_, x_authority_;
     std::string color_scheme_ = "default";
     bool animations_ = false;
+    std::string button_layout_;
     Window output_ = 0;
 };
 

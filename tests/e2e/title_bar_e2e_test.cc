@@ -358,6 +358,76 @@ TEST(GnomeFrameTest, WithoutAPortalTheOwnBarFollowsGnomesOwnSetting) {
     CompareWithGnomesFrame(false);
 }
 
+/// The own bar's buttons as GNOME's button-layout names them, on mutter: close alone by default;
+/// minimise beside it once the layout names it (followed while the viewer runs), and a click on
+/// it minimises the window. `portal`: the layout comes through the settings portal, else through
+/// GNOME's own setting, read by the viewer itself.
+void ButtonsAsTheLayoutSays(bool portal) {
+    e2e::IgnoreXErrors();
+    e2e::MutterSession mutter;
+    e2e::MutterSession::Options options;
+    options.portal = portal;
+    std::string err;
+    ASSERT_TRUE(mutter.Start(&err, options)) << err;
+    std::vector<std::string> environment = mutter.ClientEnvironment();
+    if (!portal) environment.insert(environment.end(), {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + mutter.runtime_dir()});
+    const Window output = mutter.output();
+    ASSERT_TRUE(mutter.x().Xdotool({"mousemove", "--window", std::to_string(output), "795", "595"}));
+    e2e::Process viewer;
+    ASSERT_TRUE(viewer.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
+    std::optional<Point> client;
+    for (int i = 0; i < 300 && !(client = mutter.FindViewerWindow()); ++i) e2e::SleepMs(50);
+    ASSERT_TRUE(client) << "no window with the picture area's border appeared on mutter";
+    // The bar's own height, measured (37 or 39 px, as the GNOME it runs under has it).
+    const auto screenshot = [&] {
+        return mutter.x().Capture(output, 0, 0, e2e::MutterSession::kOutputWidth, e2e::MutterSession::kOutputHeight);
+    };
+    const int bar_height = MeasureBar(screenshot(), e2e::MutterSession::kOutputWidth, *client).height;
+    ASSERT_GE(bar_height, 30);
+    const int bar_top = client->y - bar_height;
+    // The minimise button's glyph where it shows: a bar 8 px wide and 2 high in the title's
+    // colour along the bottom of the 8 px box in the button's middle, nothing above it in the box.
+    const auto shows_minimise = [&] {
+        const Pixels all = screenshot();
+        const auto text = [&](int x, int y) {
+            return Distance(all[static_cast<std::size_t>(y) * e2e::MutterSession::kOutputWidth + x], 0x2e3436) < 40;
+        };
+        const int glyph_x = client->x + 445 + 8, glyph_y = bar_top + (bar_height - 24) / 2 + 8;
+        bool shows = true;
+        for (int x = glyph_x; x < glyph_x + 8; ++x) {
+            shows = shows && text(x, glyph_y + 6) && text(x, glyph_y + 7);
+            for (int y = glyph_y; y < glyph_y + 4; ++y) shows = shows && !text(x, y);
+        }
+        return shows;
+    };
+    EXPECT_FALSE(shows_minimise()) << "a minimise button under GNOME's default layout";
+    ASSERT_TRUE(mutter.SetButtonLayout("appmenu:minimize,close"));
+    bool shown = false;
+    for (int i = 0; i < 200 && !(shown = shows_minimise()); ++i) e2e::SleepMs(50);
+    EXPECT_TRUE(shown) << "no minimise button showed once the layout named it";
+    // Clicked: the window goes from the screen, and the program runs on.
+    ASSERT_TRUE(mutter.x().Xdotool({"mousemove", "--window", std::to_string(output), std::to_string(client->x + 457),
+                                    std::to_string(bar_top + bar_height / 2)}));
+    ASSERT_TRUE(mutter.x().Xdotool({"click", "1"}));
+    bool gone = false;
+    for (int i = 0; i < 200 && !(gone = !mutter.FindViewerWindow()); ++i) e2e::SleepMs(50);
+    EXPECT_TRUE(gone) << "the minimise button did not minimise the window";
+    EXPECT_TRUE(viewer.running()) << "minimising ended the program";
+}
+
+TEST(GnomeButtonsTest, TheLayoutsButtonsShowAsThePortalSaysAndMinimiseMinimises) {
+    if (!e2e::HasMutter()) GTEST_SKIP() << "mutter is not installed (Debian's mutter)";
+    if (access("/usr/libexec/xdg-desktop-portal-gtk", X_OK) != 0) {
+        GTEST_SKIP() << "the settings portal is not installed (Debian's xdg-desktop-portal-gtk)";
+    }
+    ButtonsAsTheLayoutSays(true);
+}
+
+TEST(GnomeButtonsTest, WithoutAPortalTheButtonsFollowGnomesOwnSetting) {
+    if (!e2e::HasMutter()) GTEST_SKIP() << "mutter is not installed (Debian's mutter)";
+    ButtonsAsTheLayoutSays(false);
+}
+
 TEST(GnomeFrameTest, WestonGetsTheSameBarLightWithoutASessionBus) {
     e2e::IgnoreXErrors();
     e2e::WestonSession weston;
