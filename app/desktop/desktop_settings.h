@@ -10,7 +10,7 @@
 // animations switched off (org.gnome.desktop.interface enable-animations, through the portal,
 // else through GSettings), KDE Plasma's animation speed at its least (AnimationDurationFactor 0,
 // through the KDE portal or read from kdeglobals itself). Until the sources asked have said,
-// motion counts as reduced (for a second at most), so the first pictures after frame 0 never
+// motion counts as reduced (for 5 s at most), so the first pictures after frame 0 never
 // jump for a person who asked for it while the desktop is still answering.
 //
 // Each is read and then watched on a thread of its own, in modules of their own: the portal over
@@ -70,9 +70,10 @@ struct Said {
     std::chrono::steady_clock::time_point asked{};
 
     /// How long motion counts as reduced while a source has not said yet: the person who asked
-    /// for it never sees the first pictures jump while the desktop answers, and one who did not
-    /// gets the usual pace a moment later even where a source never answers.
-    static constexpr std::chrono::milliseconds kUnsaidWait{1000};
+    /// for it never sees the first pictures jump while the desktop answers (a portal started for
+    /// the asking has taken over a second on a busy machine), and one who did not gets the usual
+    /// pace soon even where a source never answers (each question waits 5 s at most).
+    static constexpr std::chrono::milliseconds kUnsaidWait{5000};
 
     /// Whether motion is to be reduced at `now`: where any source asks for it, and while a
     /// source asked has not said yet (for kUnsaidWait at most).

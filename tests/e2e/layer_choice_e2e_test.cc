@@ -1,7 +1,7 @@
 // The window layer the viewer takes when a desktop session starts it: every Wayland desktop runs
 // XWayland beside itself and gives its programs both DISPLAY and WAYLAND_DISPLAY, and the viewer
 // then takes the compositor's own protocol (so the compositor never scales an X window's pixels
-// itself). On weston, mutter, KWin and sway, each with its X server running: the window is a
+// itself). On weston, mutter, KWin, sway and labwc, each with its X server running: the window is a
 // Wayland one (the compositor is asked for its toplevel and given its buffers; sway's tree says
 // so), and KERROWIND_WINDOW_LAYER=x11 still puts it on X, where it never speaks Wayland.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "kwin_session.h"
+#include "labwc_session.h"
 #include "mutter_session.h"
 #include "sway_session.h"
 #include "wayland_session.h"
@@ -42,6 +43,11 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
             ASSERT_TRUE(kwin_.Start(&err, 1024, 768, 1, true)) << err;
             environment_ = kwin_.SessionEnvironment();
             shows_ = [this] { return kwin_.FindViewerWindow().has_value(); };
+        } else if (which == "labwc") {
+            if (!e2e::HasLabwc()) GTEST_SKIP() << "labwc is not installed (Debian 13's labwc)";
+            ASSERT_TRUE(labwc_.Start(&err, true)) << err;
+            environment_ = labwc_.SessionEnvironment();
+            shows_ = [this] { return labwc_.FindViewerWindow().has_value(); };
         } else {
             ASSERT_TRUE(sway_.Start(&err, 1, true)) << err;
             const std::string display = sway_.XDisplay();
@@ -83,6 +89,7 @@ class LayerChoiceTest : public ::testing::TestWithParam<std::string> {
     e2e::MutterSession mutter_;
     e2e::KWinSession kwin_;
     e2e::SwaySession sway_;
+    e2e::LabwcSession labwc_;
     std::vector<std::string> environment_;
     std::function<bool()> shows_;
     std::string program_ = KERROWIND_EXECUTABLE;
@@ -113,7 +120,7 @@ TEST_P(LayerChoiceTest, TheSettingStillPutsTheWindowOnX) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, LayerChoiceTest, ::testing::Values("weston", "mutter", "kwin", "sway"),
+INSTANTIATE_TEST_SUITE_P(Desktops, LayerChoiceTest, ::testing::Values("weston", "mutter", "kwin", "sway", "labwc"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The Wayland window's title bar on the four compositors tested here: weston and mutter (GNOME's)
-// leave it to the window, KWin and sway draw it when asked (xdg-decoration). On each, the title
-// is set before the first picture is committed, the first screenshot that shows the picture shows
-// the title bar with its text (and shows frame 0, where the compositor shows a new window soon
-// enough to be caught before the other frames have loaded), and closing the window through the
-// compositor ends the program.
+// The Wayland window's title bar on the compositors tested here: weston and mutter (GNOME's)
+// leave it to the window; KWin, sway and labwc (where the release has it) draw it when asked
+// (xdg-decoration). On each, the title is set before the first picture is committed, the first
+// screenshot that shows the picture shows the title bar with its text (and shows frame 0, where
+// the compositor shows a new window soon enough to be caught before the other frames have
+// loaded), and closing the window through the compositor ends the program.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "app/picture_area.h"
 #include "frame_watch.h"
 #include "kwin_session.h"
+#include "labwc_session.h"
 #include "mutter_session.h"
 #include "sway_session.h"
 #include "wayland_session.h"
@@ -105,6 +106,19 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
             // decorates, and may show the window only once the frames have loaded.
             compositor_.catches_frame_0 = false;
             environment = kwin_.ClientEnvironment();
+        } else if (which == "labwc") {
+            if (!e2e::HasLabwc()) GTEST_SKIP() << "labwc is not installed (Debian 13's labwc)";
+            ASSERT_TRUE(labwc_.Start(&err)) << err;
+            compositor_.screenshot = [this] {
+                return labwc_.x().Capture(labwc_.output(), 0, 0, e2e::LabwcSession::kOutputWidth,
+                                          e2e::LabwcSession::kOutputHeight);
+            };
+            compositor_.width = e2e::LabwcSession::kOutputWidth;
+            // labwc's title bar has its close button at its right end.
+            compositor_.close = [this](Point client) { return ClickInX(labwc_.x(), labwc_.output(), client, 498, -15); };
+            compositor_.draws_title_bar = true;
+            compositor_.catches_frame_0 = false;
+            environment = labwc_.ClientEnvironment();
         } else {
             ASSERT_TRUE(sway_.Start(&err)) << err;
             compositor_.screenshot = [this] { return sway_.Screenshot(); };
@@ -152,6 +166,7 @@ class TitleBarTest : public ::testing::TestWithParam<std::string> {
     e2e::MutterSession mutter_;
     e2e::KWinSession kwin_;
     e2e::SwaySession sway_;
+    e2e::LabwcSession labwc_;
     Compositor compositor_;
     e2e::WireWatch wire_;
     e2e::Process viewer_;
@@ -218,8 +233,9 @@ TEST_P(TitleBarTest, TheFirstPictureComesWithTheTitleBarAndTheTitleBarClosesTheW
         EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](const e2e::WireMessage& m) {
             return m.new_interface == "zxdg_toplevel_decoration_v1";
         })) << "the window asked for the compositor's title bar where there is none";
-        // ARGB (format 0): the bar's round corners let the desktop show through.
-        EXPECT_TRUE(buffer(421, 0)) << "no buffer with the title bar above";
+        // ARGB (format 0): the bar's round corners let the desktop show through. The bar is 37
+        // or 39 px high, as the GNOME of the day draws its frames.
+        EXPECT_TRUE(buffer(384 + 37, 0) || buffer(384 + 39, 0)) << "no buffer with the title bar above";
     }
 
     // The animation runs on; closing the window ends the program.
@@ -536,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, BadPortalTest,
                              return name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "mutter", "kwin", "sway"),
+INSTANTIATE_TEST_SUITE_P(Compositors, TitleBarTest, ::testing::Values("weston", "mutter", "kwin", "sway", "labwc"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

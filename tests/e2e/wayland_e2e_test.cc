@@ -1,6 +1,7 @@
-// The real viewer on a Wayland compositor with no X server of its own to use: weston, nested in
-// Xvfb. The viewer's window is found in weston's output by its sunken border; the operator
-// drives it through weston's X window with xdotool.
+// The real viewer on a Wayland compositor with no X server of its own to use: weston, and labwc
+// where the release has it, nested in Xvfb. The viewer's window is found in the compositor's
+// output by its sunken border; the operator drives it through the compositor's X window with
+// xdotool.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "frame_watch.h"
+#include "labwc_session.h"
 #include "mutter_session.h"
 #include "unseen_check.h"
 #include "wayland_session.h"
@@ -24,17 +26,27 @@ using e2e::Point;
 
 class WaylandViewerTest : public ::testing::Test {
   protected:
+    /// The compositor: weston, or (CompositorViewerTest) labwc.
+    virtual std::string Which() const { return "weston"; }
+    bool OnLabwc() const { return Which() == "labwc"; }
+
     void SetUp() override {
         e2e::IgnoreXErrors();
         std::string err;
-        ASSERT_TRUE(weston_.Start(&err, output_width_, output_height_, scale_)) << err;
-        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", weston_.ClientEnvironment()));
+        if (OnLabwc()) {
+            if (!e2e::HasLabwc()) GTEST_SKIP() << "labwc is not installed (Debian 13's labwc)";
+            ASSERT_TRUE(labwc_.Start(&err)) << err;
+        } else {
+            ASSERT_TRUE(weston_.Start(&err, output_width_, output_height_, scale_)) << err;
+        }
+        const auto environment = OnLabwc() ? labwc_.ClientEnvironment() : weston_.ClientEnvironment();
+        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
         for (int i = 0; i < 300 && !origin_; ++i) {
-            origin_ = weston_.FindViewerWindow();
+            origin_ = OnLabwc() ? labwc_.FindViewerWindow() : weston_.FindViewerWindow();
             if (!origin_) e2e::SleepMs(50);
         }
-        ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on weston";
-        weston_.Focus();
+        ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on " << Which();
+        X().FocusFollowsPointer();
         // The operator's tests begin once the window plays, as a person's would, and after a
         // click on its title bar makes sure it is the active window, whatever else weston's
         // desktop shell was doing as it came up.
@@ -44,11 +56,13 @@ class WaylandViewerTest : public ::testing::Test {
     }
 
 
-    /// The picture's right part. Weston draws the pointer into its output, so the part read
-    /// lies right of every place the tests put the pointer on the picture.
+    const e2e::XServer& X() const { return OnLabwc() ? labwc_.x() : weston_.x(); }
+    Window Output() const { return OnLabwc() ? labwc_.output() : weston_.output(); }
+
+    /// The picture's right part. The compositors draw the pointer into their output, so the part
+    /// read lies right of every place the tests put the pointer on the picture.
     Pixels Capture() const {
-        return weston_.x().Capture(weston_.output(), origin_->x + 290 * scale_, origin_->y + 20 * scale_, 200 * scale_,
-                                   340 * scale_);
+        return X().Capture(Output(), origin_->x + 290 * scale_, origin_->y + 20 * scale_, 200 * scale_, 340 * scale_);
     }
 
     /// The picture once it has come to rest, stopped on a frame.
@@ -62,13 +76,13 @@ class WaylandViewerTest : public ::testing::Test {
         return e2e::KeepsChanging([this] { return Capture(); });
     }
 
-    bool Do(const std::vector<std::string>& args) { return weston_.x().Xdotool(args); }
+    bool Do(const std::vector<std::string>& args) { return X().Xdotool(args); }
     /// Moves the pointer to client position (x, y) of the viewer's window.
     bool MoveTo(int x, int y) { return MoveToDevicePixel(x * scale_, y * scale_); }
     /// Moves the pointer to X pixel (x, y) from the client's top-left in weston's window: at a
     /// scale of 2, half a pixel of the window's.
     bool MoveToDevicePixel(int x, int y) {
-        return Do({"mousemove", "--window", std::to_string(weston_.output()), std::to_string(origin_->x + x),
+        return Do({"mousemove", "--window", std::to_string(Output()), std::to_string(origin_->x + x),
                    std::to_string(origin_->y + y)});
     }
 
@@ -77,20 +91,27 @@ class WaylandViewerTest : public ::testing::Test {
     int output_width_ = e2e::WestonSession::kOutputWidth, output_height_ = e2e::WestonSession::kOutputHeight;
     int scale_ = 1;
     e2e::WestonSession weston_;
+    e2e::LabwcSession labwc_;
     e2e::Process viewer_;
     std::optional<Point> origin_;
 };
 
-TEST_F(WaylandViewerTest, OpensWithItsTitleBarAndAnimates) {
+/// The same on each compositor.
+class CompositorViewerTest : public WaylandViewerTest, public ::testing::WithParamInterface<std::string> {
+  protected:
+    std::string Which() const override { return GetParam(); }
+};
+
+TEST_P(CompositorViewerTest, OpensWithItsTitleBarAndAnimates) {
     // The title bar above the client area is not the desktop's background: something drew it.
-    const Pixels bar = weston_.x().Capture(weston_.output(), origin_->x, origin_->y - 20, kClientWidth, 1);
+    const Pixels bar = X().Capture(Output(), origin_->x, origin_->y - 20, kClientWidth, 1);
     ASSERT_FALSE(bar.empty());
     EXPECT_GT(std::set<std::uint32_t>(bar.begin(), bar.end()).size(), 1u);
     EXPECT_TRUE(KeepsChanging());
     EXPECT_TRUE(viewer_.running());
 }
 
-TEST_F(WaylandViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
+TEST_P(CompositorViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
     ASSERT_TRUE(MoveTo(600, 300));  // off the window: the pace stays as it started
     ASSERT_TRUE(Do({"key", "space"}));
     const Pixels stopped = WaitForStill();
@@ -117,24 +138,27 @@ TEST_F(WaylandViewerTest, KeysStopAndStepAndTheScrubModeSteps) {
     EXPECT_TRUE(viewer_.running());
 }
 
-TEST_F(WaylandViewerTest, EscapeEndsTheProcess) {
+TEST_P(CompositorViewerTest, EscapeEndsTheProcess) {
     ASSERT_TRUE(Do({"key", "Escape"}));
     EXPECT_TRUE(EndsCleanly());
 }
 
-TEST_F(WaylandViewerTest, DoubleClickEndsTheProcess) {
+TEST_P(CompositorViewerTest, DoubleClickEndsTheProcess) {
     ASSERT_TRUE(MoveTo(200, 100));
     ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
     EXPECT_TRUE(EndsCleanly());
 }
 
-TEST_F(WaylandViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
-    // The window's own title bar (weston leaves it to the window) has its close button at its
-    // right end.
-    ASSERT_TRUE(MoveTo(493, -19));
+TEST_P(CompositorViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
+    // The close button at the title bar's right end: the window's own (weston leaves the bar to
+    // the window), or labwc's.
+    ASSERT_TRUE(OnLabwc() ? MoveTo(498, -15) : MoveTo(493, -19));
     ASSERT_TRUE(Do({"click", "1"}));
     EXPECT_TRUE(EndsCleanly());
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, CompositorViewerTest, ::testing::Values("weston", "labwc"),
+                         [](const auto& info) { return info.param; });
 
 /// An output at a scale of 2, as on a dense screen: weston enlarges whatever a client gives it
 /// at a smaller scale with smoothing, so the picture is crisp only if the viewer draws at 2.
