@@ -29,7 +29,7 @@ for arch_and_machine in amd64:x86-64 arm64:"ARM aarch64"; do
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the $arch package says Architecture: $(dpkg-deb -f "$deb" Architecture)"
     sh tests/install/check_install.sh --deb "$deb"
     dpkg-deb -x "$deb" "$work/deb-$arch"
-    for program in "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/kerrowind/*.so; do
+    for program in "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/*/kerrowind/*.so; do
         file -b "$program" | grep -q "ELF 64-bit LSB .*, $machine," || fail "$program in the $arch package is $(file -b "$program")"
     done
     grep -q "<release version=\"$version\" date=\"" "$work/deb-$arch/usr/share/metainfo/org.example.kerrowind.metainfo.xml" ||

@@ -53,7 +53,7 @@ debian_package() {  # debian_package ARCH [CMAKE_ARGUMENT ...]
     compiler=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$work/linux-$arch/CMakeCache.txt")
     sh scripts/check-hardening.sh --compile-commands "$work/linux-$arch/compile_commands.json" \
         --start-file "$("$compiler" -print-file-name=Scrt1.o)" \
-        "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/kerrowind/*.so >/dev/null
+        "$work/deb-$arch/usr/bin/kerrowind" "$work/deb-$arch"/usr/lib/*/kerrowind/*.so >/dev/null
     normalise "$work/deb-$arch"
     dpkg-deb --root-owner-group -Zxz --build "$work/deb-$arch" "$dist/kerrowind_${version}_$arch.deb" >/dev/null
 }

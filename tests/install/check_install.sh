@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs into a staging folder and checks what lands there the way a distribution would:
 # the desktop entry, the metainfo and the manual page validate, and the Debian package holds
-# exactly the installed files and passes lintian without errors. Given a package as released,
+# exactly the installed files and passes lintian without errors or warnings. Given a package as released,
 # checks what it unpacks to the same way, and that its program opens its window (on an Xvfb
 # of the check's own), stops and steps, and quits on Escape.
 # Usage: check_install.sh BUILD_DIR
@@ -42,7 +42,7 @@ if [ -n "$build" ]; then
         compiler=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
         sh "$(dirname "$0")/../../scripts/check-hardening.sh" --compile-commands "$build/compile_commands.json" \
             --start-file "$("$compiler" -print-file-name=Scrt1.o)" \
-            "$usr/bin/kerrowind" "$usr"/lib/kerrowind/*.so >/dev/null
+            "$usr/bin/kerrowind" "$usr"/lib/*/kerrowind/*.so >/dev/null
     fi
     (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
     deb=$(ls "$work"/package/kerrowind_*.deb)
@@ -98,10 +98,10 @@ for needed in libx11 libxext libxrandr libxi6 libwayland-client libfontconfig1 l
     printf '%s' "$depends" | grep -q "$needed" || { echo "no run-time dependency on $needed: $depends"; exit 1; }
 done
 if printf '%s' "$depends" | grep -qi sdl; then echo "a dependency on SDL: $depends"; exit 1; fi
-if ls "$usr/lib/kerrowind" | grep -qi sdl; then echo "an SDL module is installed"; exit 1; fi
+if ls "$usr"/lib/*/kerrowind | grep -qi sdl; then echo "an SDL module is installed"; exit 1; fi
 
 status=0
-report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
 printf '%s\n' "$report" | grep -v 'running with root privileges' || true
-[ "$status" -eq 0 ] || { echo "lintian reports errors"; exit 1; }
+[ "$status" -eq 0 ] || { echo "lintian reports errors or warnings"; exit 1; }
 echo "install check: ok"
