@@ -58,15 +58,17 @@ test: test-deps build
 # `make test`, the Windows build's tests under wine and the page's suites, in a Debian 13 root
 # made from Debian's archive (kept in DEBIAN13_ROOT, made again when missing or when the packages
 # the targets install changed), against Debian 13's compilers and servers, in a network namespace
-# of its own (scripts/debian-root.sh). Needs root, as mounting and chroot do.
+# of its own (scripts/debian-root.sh); then this machine's Debian package (`make package`, built
+# on Debian 12) gets the install check there and is installed and removed. Needs root, as
+# mounting and chroot do.
 DEBIAN13_ROOT ?= $(HOME)/.cache/kerrowind-debian13/root
 WEB_TEST_PACKAGES := chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
 ROOT_PACKAGES = $(shell sh scripts/install-deps.sh --list $(TEST_PACKAGES) $(WINDOWS_PACKAGES) emscripten binaryen \
 	$(WEB_TEST_PACKAGES) openbox)
-test-debian13:
+test-debian13: package
 	@sh scripts/install-deps.sh mmdebstrap
-	$(if $(filter 0,$(shell id -u)),,sudo) sh scripts/debian-root.sh "$(DEBIAN13_ROOT)" trixie \
-		'build windows web' 'test test-windows test-web' $(ROOT_PACKAGES)
+	$(if $(filter 0,$(shell id -u)),,sudo) CHECK_DEBS="$$(ls $(CURDIR)/$(BUILD_DIR)/kerrowind_*_$$(dpkg --print-architecture).deb)" \
+		sh scripts/debian-root.sh "$(DEBIAN13_ROOT)" trixie 'build windows web' 'test test-windows test-web' $(ROOT_PACKAGES)
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: test-deps

@@ -33,6 +33,7 @@
 
 #include "../tests/e2e/frame_watch.h"
 #include "../tests/e2e/kwin_session.h"
+#include "../tests/e2e/labwc_session.h"
 #include "../tests/e2e/mutter_session.h"
 #include "../tests/e2e/sway_session.h"
 #include "../tests/e2e/wayland_session.h"
@@ -54,7 +55,7 @@ double MsSince(Clock::time_point t) {
 void PollPause() { std::this_thread::sleep_for(std::chrono::microseconds(250)); }
 
 /// Where a Wayland row runs: weston, mutter and KWin nested in an Xvfb of their own, sway headless.
-enum class Compositor { kWeston, kMutter, kKWin, kSway };
+enum class Compositor { kWeston, kMutter, kKWin, kSway, kLabwc };
 
 struct Program {
     std::string name;
@@ -395,6 +396,19 @@ Sample RunWaylandOnce(const Program& p, const Frames& frames, std::optional<e2e:
         if (!WarmUp(kwin, EnvironmentFor(kwin, p))) return {};
         return RunOnCompositor(kwin, p, frames, origin, kwin.device_width(), kwin.device_height());
     }
+    if (p.compositor == Compositor::kLabwc) {
+        if (!e2e::HasLabwc()) return {};
+        e2e::LabwcSession labwc;
+        if (!labwc.Start(&err, p.through_x)) {
+            std::fprintf(stderr, "bench: %s\n", err.c_str());
+            return {};
+        }
+        // labwc loads its title bars' theme and fonts with the first window it decorates; a
+        // desktop did so at login. Through X, the first X program also brings its X server up.
+        if (!WarmUp(labwc, EnvironmentFor(labwc, p))) return {};
+        return RunOnCompositor(labwc, p, frames, origin, e2e::LabwcSession::kOutputWidth,
+                               e2e::LabwcSession::kOutputHeight);
+    }
     if (p.compositor == Compositor::kMutter) {
         e2e::MutterSession mutter;
         // As on a GNOME desktop: the settings portal on the session bus, which the viewer asks
@@ -563,6 +577,14 @@ int main(int argc, char** argv) {
          {XK_space}, XK_asterisk, XK_Escape, 1, {}, Compositor::kKWin, true},
         {"x11-sway", "kerrowind (X11 layer through XWayland, on sway)", "wayland-sway", true, {argv[6]}, 2, {}, 0,
          XK_Escape, 1, {}, Compositor::kSway, true},
+        // labwc (Debian 13 on; its rows are empty where it is not installed), which draws the
+        // title bar itself.
+        {"wayland-floor-labwc", "Wayland floor (on labwc)", "wayland-floor-labwc", true, {argv[5]}, 2, {}, 0,
+         XK_Escape, 1, {}, Compositor::kLabwc},
+        {"wayland-labwc", "kerrowind (Wayland layer, on labwc)", "wayland-floor-labwc", true, {argv[6]}, 2,
+         {XK_space}, XK_asterisk, XK_Escape, 1, {}, Compositor::kLabwc},
+        {"x11-labwc", "kerrowind (X11 layer through XWayland, on labwc)", "wayland-labwc", true, {argv[6]}, 2,
+         {XK_space}, XK_asterisk, XK_Escape, 1, {}, Compositor::kLabwc, true},
         // At a fractional scale, on KWin: informative, with no floor (a bare client draws at 1
         // there and KWin enlarges it, smoothing the border the window is found by).
         {"wayland-kwin-1.5", "kerrowind (Wayland layer, on KWin at 1.5)", "", true, {argv[6]}, 2, {XK_space},
@@ -693,7 +715,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, floor, where] : {std::tuple{"wayland", "wayland-floor", "weston"},
                                              std::tuple{"wayland-mutter", "wayland-floor-mutter", "mutter"},
                                              std::tuple{"wayland-kwin", "wayland-floor-kwin", "KWin"},
-                                             std::tuple{"wayland-sway", "wayland-floor-sway", "sway"}}) {
+                                             std::tuple{"wayland-sway", "wayland-floor-sway", "sway"},
+                                             std::tuple{"wayland-labwc", "wayland-floor-labwc", "labwc"}}) {
         const auto& ours = results[name];
         const auto& bare = results[floor];
         const Stat t = Summarise(ours[0]), tf = Summarise(bare[0]), m = Summarise(ours[2]), mf = Summarise(bare[2]);
@@ -713,7 +736,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, x_route, where] : {std::tuple{"wayland", "x11-weston", "weston"},
                                                std::tuple{"wayland-mutter", "x11-mutter", "mutter"},
                                                std::tuple{"wayland-kwin", "x11-kwin", "KWin"},
-                                               std::tuple{"wayland-sway", "x11-sway", "sway"}}) {
+                                               std::tuple{"wayland-sway", "x11-sway", "sway"},
+                                               std::tuple{"wayland-labwc", "x11-labwc", "labwc"}}) {
         const Stat t = Summarise(results[name][0]), tx = Summarise(results[x_route][0]);
         const Stat m = Summarise(results[name][2]), mx = Summarise(results[x_route][2]);
         std::printf("| Wayland on %s: frame 0 <= 1.0 x X11 through XWayland | %.2f x; %.1f / %.1f ms | %s |\n", where,

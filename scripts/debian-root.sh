@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds and tests this tree in a root of another Debian release, made from Debian's archive with
 # mmdebstrap, so the project meets that release's compilers, libraries and display servers.
-# Usage: debian-root.sh ROOT SUITE 'PREPARE' 'TEST' PACKAGE...
+# Usage: [CHECK_DEBS='FILE.deb...'] debian-root.sh ROOT SUITE 'PREPARE' 'TEST' PACKAGE...
 #
 # The root is kept at ROOT and made again when it is missing or PACKAGE... (every package the
 # Makefile's targets install) changed; its list is kept beside it in ROOT.packages. The tree
@@ -12,7 +12,10 @@
 # source packages for the Windows and web builds) comes then. TEST runs in a network namespace
 # and a process namespace of its own: X's abstract sockets and every other socket the tests'
 # servers open are the namespace's, so they never meet the host's displays or buses; and when
-# the run ends, whatever it left is ended with the namespace. Every mount is made in a mount
+# the run ends, whatever it left is ended with the namespace. Then each of CHECK_DEBS (Debian
+# packages built elsewhere, on the release before) gets the install check there, with this
+# release's lintian and AppStream, and is installed with dpkg, its dependencies met by this
+# release's libraries, and removed again. Every mount is made in a mount
 # namespace of its own and goes with it, so removing the root never reaches the host.
 set -eu
 [ "$(id -u)" -eq 0 ] || { echo "debian-root.sh: needs root (it mounts and chroots): run it with sudo" >&2; exit 1; }
@@ -80,4 +83,18 @@ start=$(date +%s)
 status=0
 inside own sh -c "cd /kerrowind/src && make $tests" || status=$?
 echo "Debian $suite: $tests $([ $status -eq 0 ] && echo passed || echo failed) in $(($(date +%s) - start)) s"
-exit $status
+[ $status -eq 0 ] || exit $status
+rm -rf "$root/kerrowind/check"
+mkdir -p "$root/kerrowind/check"
+for deb in ${CHECK_DEBS:-}; do
+    cp "$deb" "$root/kerrowind/check/"
+done
+for deb in "$root"/kerrowind/check/*.deb; do
+    [ -f "$deb" ] || continue
+    name=/kerrowind/check/$(basename "$deb")
+    echo "Debian $suite: $(basename "$deb") built elsewhere"
+    inside own sh -c "cd /kerrowind/src && sh tests/install/check_install.sh --deb $name &&
+        dpkg -i $name >/dev/null && kerrowind_installed=\$(dpkg-query -W -f='\${Status}' kerrowind) &&
+        echo \"installed: \$kerrowind_installed\" && dpkg -r kerrowind >/dev/null" || exit 1
+done
+exit 0

@@ -33,6 +33,10 @@ class LabwcSession {
     std::vector<std::string> ClientEnvironment() const {
         return {"-DISPLAY", "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
+    /// What a client needs to reach labwc's X server (with_x) and no Wayland compositor.
+    std::vector<std::string> XClientEnvironment() const {
+        return {"DISPLAY=" + x_display_, "-WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime_dir_};
+    }
     /// What a desktop session gives the programs it starts: both displays (with_x).
     std::vector<std::string> SessionEnvironment() const {
         return {"DISPLAY=" + x_display_, "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_dir_};
