@@ -32,7 +32,7 @@ BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: test-debian13 arm64 test-arm64 release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
+.PHONY: test-debian13 bench-debian13 viewer-bench arm64 test-arm64 release release-check web run-web test-web test-stress all deps test-deps build run test windows test-windows package-windows test-sanitize fuzz soak memcheck bench install package frames clean
 
 all: build
 
@@ -64,7 +64,7 @@ test: test-deps build
 DEBIAN13_ROOT ?= $(HOME)/.cache/kerrowind-debian13/root
 WEB_TEST_PACKAGES := chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
 ROOT_PACKAGES = $(shell sh scripts/install-deps.sh --list $(TEST_PACKAGES) $(WINDOWS_PACKAGES) emscripten binaryen \
-	$(WEB_TEST_PACKAGES) openbox)
+	$(WEB_TEST_PACKAGES) openbox $(BENCH_PACKAGES))
 test-debian13: package
 	@sh scripts/install-deps.sh mmdebstrap
 	$(if $(filter 0,$(shell id -u)),,sudo) CHECK_DEBS="$$(ls $(CURDIR)/$(BUILD_DIR)/kerrowind_*_$$(dpkg --print-architecture).deb)" \
@@ -85,13 +85,8 @@ test-sanitize: test-deps
 # scores among them (Lighthouse pinned in bench/lighthouse, installed from npm). Release build.
 # BENCH_AGAINST=DIR, a checkout of an earlier commit with its `make windows web` done, adds its
 # .exe's start-up under wine and its page's navigation to frame 0, alternated with today's.
-bench: test-deps windows web
-	@sh scripts/install-deps.sh $(BENCH_PACKAGES) chromium python3-websockets
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
-	cmake --build $(BENCH_DIR)
-	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
-	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer \
-		$(BENCH_DIR)/bench/wayland_floor_viewer $(BENCH_DIR)/kerrowind
+bench: viewer-bench windows web
+	@sh scripts/install-deps.sh chromium python3-websockets
 	XVFB_SCREEN=2048x1536x24 sh scripts/with-xvfb.sh $(BENCH_DIR)/bench/micro_bench
 	$(BENCH_DIR)/bench/pacing_bench 5 5
 	$(WINE_ENV) sh scripts/bench-windows.sh "$(WINDOWS_CACHE)" "$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
@@ -101,6 +96,21 @@ bench: test-deps windows web
 	/usr/bin/python3 bench/web_bench.py $(WEB_DIR) $(BENCH_DIR)/tests/kerrowind_frame_patches \
 		--native-bench $(BENCH_DIR)/bench/micro_bench $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST)/$(WEB_DIR)) \
 		--lighthouse "$(WEB_CACHE)/lighthouse/node_modules/.bin/lighthouse"
+
+# The start-up, memory and latency rows alone (viewer_bench), BENCH_ONLY picking among them.
+viewer-bench: test-deps
+	@sh scripts/install-deps.sh $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERROWIND_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR)
+	convert -delay 4 -loop 0 frames/frame_*.jpg $(BENCH_DIR)/frames.gif
+	$(BENCH_DIR)/bench/viewer_bench $(BENCH_RUNS) $(BENCH_DIR)/frames.gif frames $(BENCH_DIR)/bench/floor_viewer \
+		$(BENCH_DIR)/bench/wayland_floor_viewer $(BENCH_DIR)/kerrowind
+
+# viewer_bench's rows in the Debian 13 root, against that release's compositors and floors.
+bench-debian13:
+	@sh scripts/install-deps.sh mmdebstrap
+	$(if $(filter 0,$(shell id -u)),,sudo) sh scripts/debian-root.sh "$(DEBIAN13_ROOT)" trixie build \
+		'viewer-bench $(if $(BENCH_ONLY),BENCH_ONLY=$(BENCH_ONLY)) BENCH_RUNS=$(BENCH_RUNS)' $(ROOT_PACKAGES)
 
 # kerrowind.exe for 64-bit Windows, cross-compiled here, in $(WINDOWS_DIR)/.
 windows: deps

@@ -266,8 +266,11 @@ TEST_F(Win32WindowTest, ADpiChangeTakesTheSuggestedRectangleAndDrawsAndReadsTheP
     EXPECT_EQ(canvas.Pixel(3 + 3 * 50, 3 + 3 * 40), pattern.pixels[80 * kFrameWidth + 100]);
 
     // Pointer positions come in device pixels and are scaled back: client (303, 153) is
-    // window pixel (202, 102), picture units (200 * 512 / 508, 100 * 384 / 764).
+    // window pixel (202, 102), picture units (200 * 512 / 508, 100 * 384 / 764). The system may
+    // say where its own pointer is once the window has moved under it (wine 10 does): that is
+    // taken first, so the move here is the last one said.
     PlaybackState state;
+    EXPECT_TRUE(window_->PumpEvents(state));
     Post(WM_MOUSEMOVE, 0, MAKELPARAM(303, 153));
     EXPECT_TRUE(window_->PumpEvents(state));
     const PointerMove units = pa::ToPictureUnits(202, 102);
