@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <string_view>
 
 #include "kwin_session.h"
 #include "motion_check.h"
@@ -65,7 +66,13 @@ TEST_P(MutterMotionTest, GnomesAnimationsOffTurnTheAnimationAFrameAtATimeAndItFo
     StartWatched(mutter, environment, "mutter", &viewer, &patch);
     if (HasFatalFailure()) return;
 
-    e2e::ExpectMotion(patch, true, "animations off from the start");
+    // An X window's first pictures reach the screen through Xwayland and, on mutter 48, its
+    // frames client drawing the window's frame, which the X11 layer (paced by the display's
+    // clock, with no word from the compositor) cannot see: in full runs on Debian 13 the very
+    // first change seen there was now and then two frames (never when run alone). For that
+    // route the watch begins once the pictures move as they should, as after a switch.
+    const bool through_x = std::string_view(c.layer) == "x11";
+    e2e::ExpectMotion(patch, true, "animations off from the start", through_x);
     ASSERT_TRUE(mutter.SetAnimations(true));
     e2e::ExpectMotion(patch, false, "animations switched on while it runs", true);
     ASSERT_TRUE(mutter.SetAnimations(false));
