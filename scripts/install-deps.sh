@@ -48,7 +48,7 @@ for p in $tools $(for l in $libraries; do printf '%s%s ' "$l" "$arch"; done) "$@
 done
 # What the release lacks is known only from its package lists: read first where there are none.
 updated=""
-if [ -n "$missing" ] || { [ -n "$optional" ] && ! ls /var/lib/apt/lists/*_Packages >/dev/null 2>&1; }; then
+if [ -n "$missing" ] || { [ -n "$optional" ] && ! ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1; }; then
     $sudo apt-get update -qq
     updated=1
 fi
