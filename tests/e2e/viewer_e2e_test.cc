@@ -524,6 +524,9 @@ class UnseenTest : public ViewerTest {
 };
 
 TEST_F(UnseenTest, MinimisedItRestsAndRestoredItRunsOn) {
+    if (e2e::WineMajorVersion() >= 10) {
+        GTEST_SKIP() << "wine 10 gives a window restored under openbox no key typed to it (wine 8 does)";
+    }
     e2e::CheckRestsWhileHidden(viewer_.pid(), [this] { return Capture(); },
                                {[this] { Minimise(); }, [this] { Restore(); }, [this] { StopKey(); }});
 }
@@ -658,6 +661,10 @@ class ScaledDesktopTest : public ViewerTest, public ::testing::WithParamInterfac
         const bool under_wine = !e2e::UnderWine().empty();
         if (under_wine != (GetParam().log_pixels != 0)) {
             GTEST_SKIP() << (under_wine ? "the X desktop's scale is the X11 layer's" : "the system DPI is Windows'");
+        }
+        if (GetParam().log_pixels != 96 && e2e::WineMajorVersion() >= 10) {
+            GTEST_SKIP() << "wine 10 tells a program aware of each monitor's DPI 96 whatever DPI its registry or the "
+                            "X server says (wine 8 tells the registry's)";
         }
         ViewerTest::SetUp();
     }

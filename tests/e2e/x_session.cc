@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,18 @@ std::vector<std::string> ViewerCommand() {
 std::string UnderWine() {
     const auto argv = ViewerCommand();
     return !argv.empty() && argv[0].find("wine") != std::string::npos ? "the viewer runs under wine" : "";
+}
+
+int WineMajorVersion() {
+    if (UnderWine().empty()) return 0;
+    // "wine-10.0 (Debian 10.0~repack-6)"
+    FILE* out = popen((ViewerCommand()[0] + " --version 2>/dev/null").c_str(), "r");
+    if (!out) return 0;
+    char text[128] = {};
+    const bool read = std::fgets(text, sizeof text, out) != nullptr;
+    pclose(out);
+    const char* dash = read ? std::strchr(text, '-') : nullptr;
+    return dash ? std::atoi(dash + 1) : 0;
 }
 
 std::optional<Pixels> WaitForStill(const Look& look) {

@@ -131,6 +131,9 @@ std::vector<std::string> ViewerCommand();
 /// Why a check cannot be made on the viewer being tested, or empty when it can: the
 /// Windows build under wine gets its window's properties from wine, not from the program.
 std::string UnderWine();
+/// The major version of the wine the viewer runs under (10 for wine 10.0); 0 where it runs
+/// natively or the version cannot be told.
+int WineMajorVersion();
 
 using Pixels = std::vector<std::uint32_t>;
 /// Reads the part of the screen a test watches.
