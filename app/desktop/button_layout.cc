@@ -1,4 +1,5 @@
 // GNOME's button-layout, as the desktop's settings module and GNOME's setting module take it.
+#include <algorithm>
 #include <string_view>
 
 #include "app/desktop/desktop_settings.h"
@@ -26,13 +27,9 @@ Buttons ParseButtonLayout(std::string_view layout) {
             if (name != "close" && name != "minimize") continue;
             const Button b = name == "close" ? Button::kClose : Button::kMinimise;
             std::vector<Button>& on = side == 0 ? buttons.left : buttons.right;
-            const auto named = [b](const std::vector<Button>& v) {
-                for (Button x : v) {
-                    if (x == b) return true;
-                }
-                return false;
-            };
-            if (!named(buttons.left) && !named(buttons.right) && on.size() < kButtonsPerSide) on.push_back(b);
+            const bool named = std::ranges::find(buttons.left, b) != buttons.left.end() ||
+                               std::ranges::find(buttons.right, b) != buttons.right.end();
+            if (!named && on.size() < kButtonsPerSide) on.push_back(b);
         }
     }
     return buttons;

@@ -1,6 +1,7 @@
 // GNOME's own settings (org.gnome.desktop.interface color-scheme and enable-animations,
-// org.gnome.desktop.wm.preferences button-layout), for a session with no settings portal to ask: read and watched through GIO's GSettings, whose
-// database (dconf) has no D-Bus interface to read it by. A module of its own, loaded by the
+// org.gnome.desktop.wm.preferences button-layout), for a session with no settings portal to
+// ask: read and watched through GIO's GSettings, whose database (dconf) has no D-Bus interface
+// to read it by. A module of its own, loaded by the
 // portal module only where the portal does not answer.
 #include <gio/gio.h>
 

@@ -406,11 +406,13 @@ bool WaylandWindow::FollowDesktopStyle() {
     if (!desktop_said_) return false;
     const int told = desktop_said_->style.load(std::memory_order_relaxed);
     const auto style = told == desktop_settings::kDark ? title_bar::Style::kDark : title_bar::Style::kLight;
-    const desktop_settings::Buttons buttons = desktop_settings::UnpackButtons(desktop_said_->buttons.load(std::memory_order_relaxed));
-    if (style == style_ && buttons == bar_.buttons) return false;
-    if (buttons != bar_.buttons) {
+    // The buttons as said, unpacked only when they change: this runs at every pump.
+    const int buttons = desktop_said_->buttons.load(std::memory_order_relaxed);
+    if (style == style_ && buttons == buttons_said_) return false;
+    if (buttons != buttons_said_) {
+        buttons_said_ = buttons;
         // The title's room changes with the buttons: laid out again.
-        bar_.buttons = buttons;
+        bar_.buttons = desktop_settings::UnpackButtons(buttons);
         title_scale_ = 0;
         UpdateTitle();
     }

@@ -218,6 +218,7 @@ class WaylandWindow final : public LayerWindow {
     /// protocol, gtk_shell1, and xdg-shell 5 or newer is GNOME 44 or newer), its buttons as the
     /// desktop's button-layout says.
     title_bar::Bar bar_;
+    int buttons_said_ = desktop_settings::kNotYet;  // the packed buttons bar_ has
     bool gnome_shell_ = false;  // the compositor offers gtk_shell1
     std::uint32_t wm_base_version_ = 0;
     std::shared_ptr<desktop_settings::Said> desktop_said_;  // what the desktop has said of its style and motion
