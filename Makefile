@@ -58,16 +58,18 @@ test: test-deps build
 # `make test`, the Windows build's tests under wine and the page's suites, in a Debian 13 root
 # made from Debian's archive (kept in DEBIAN13_ROOT, made again when missing or when the packages
 # the targets install changed), against Debian 13's compilers and servers, in a network namespace
-# of its own (scripts/debian-root.sh); then this machine's Debian package (`make package`, built
-# on Debian 12) gets the install check there and is installed and removed. Needs root, as
-# mounting and chroot do.
+# of its own (scripts/debian-root.sh); then this machine's Debian packages (`make package` and
+# the arm64 one, built on Debian 12) are installed there by apt, get the install check (arm64's
+# program run under qemu) and are removed. Needs root, as mounting and chroot do.
 DEBIAN13_ROOT ?= $(HOME)/.cache/kerrowind-debian13/root
 WEB_TEST_PACKAGES := chromium python3-websockets firefox-esr webkit2gtk-driver xvfb
 ROOT_PACKAGES = $(shell sh scripts/install-deps.sh --list $(TEST_PACKAGES) $(WINDOWS_PACKAGES) emscripten binaryen \
 	$(WEB_TEST_PACKAGES) openbox $(BENCH_PACKAGES))
-test-debian13: package
+test-debian13: package arm64
 	@sh scripts/install-deps.sh mmdebstrap
-	$(if $(filter 0,$(shell id -u)),,sudo) CHECK_DEBS="$$(ls $(CURDIR)/$(BUILD_DIR)/kerrowind_*_$$(dpkg --print-architecture).deb)" \
+	cd $(ARM64_DIR) && cpack -G DEB >/dev/null
+	$(if $(filter 0,$(shell id -u)),,sudo) CHECK_DEBS="$$(ls $(CURDIR)/$(BUILD_DIR)/kerrowind_*_$$(dpkg --print-architecture).deb \
+		$(CURDIR)/$(ARM64_DIR)/kerrowind_*_arm64.deb)" \
 		sh scripts/debian-root.sh "$(DEBIAN13_ROOT)" trixie 'build windows web' 'test test-windows test-web' $(ROOT_PACKAGES)
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.

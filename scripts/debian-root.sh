@@ -13,10 +13,11 @@
 # and a process namespace of its own: X's abstract sockets and every other socket the tests'
 # servers open are the namespace's, so they never meet the host's displays or buses; and when
 # the run ends, whatever it left is ended with the namespace. Then each of CHECK_DEBS (Debian
-# packages built elsewhere, on the release before) gets the install check there, with this
-# release's lintian and AppStream, and is installed with dpkg, its dependencies met by this
-# release's libraries, and removed again. Every mount is made in a mount
-# namespace of its own and goes with it, so removing the root never reaches the host.
+# packages built elsewhere, on the release before, for this processor or arm64) is installed by
+# apt, its dependencies met by this release's libraries, gets the install check there, with this
+# release's lintian and AppStream (arm64's program run under qemu), and is removed again. Every
+# mount is made in a mount namespace of its own and goes with it, so removing the root never
+# reaches the host.
 set -eu
 [ "$(id -u)" -eq 0 ] || { echo "debian-root.sh: needs root (it mounts and chroots): run it with sudo" >&2; exit 1; }
 root=$1
@@ -89,12 +90,26 @@ mkdir -p "$root/kerrowind/check"
 for deb in ${CHECK_DEBS:-}; do
     cp "$deb" "$root/kerrowind/check/"
 done
+# Each package as a user of this release installs it: apt installs it and its dependencies (for
+# another processor's package, arm64's, once that architecture is dpkg's and with qemu's
+# user-mode emulator), with the network; then, in a network of its own, it gets the install check
+# (its program run, arm64's under qemu) and is removed.
 for deb in "$root"/kerrowind/check/*.deb; do
     [ -f "$deb" ] || continue
     name=/kerrowind/check/$(basename "$deb")
+    arch=$(dpkg-deb -f "$deb" Architecture)
     echo "Debian $suite: $(basename "$deb") built elsewhere"
+    inside host sh -c "set -eu
+        export DEBIAN_FRONTEND=noninteractive
+        emulator=
+        if [ $arch != \$(dpkg --print-architecture) ]; then
+            dpkg --print-foreign-architectures | grep -qx $arch || dpkg --add-architecture $arch
+            apt-get update -qq
+            emulator=qemu-user
+        fi
+        apt-get install -y -qq --no-install-recommends \$emulator $name >/dev/null" || exit 1
     inside own sh -c "cd /kerrowind/src && sh tests/install/check_install.sh --deb $name &&
-        dpkg -i $name >/dev/null && kerrowind_installed=\$(dpkg-query -W -f='\${Status}' kerrowind) &&
-        echo \"installed: \$kerrowind_installed\" && dpkg -r kerrowind >/dev/null" || exit 1
+        echo \"installed: \$(dpkg-query -W -f='\${Status}' kerrowind:$arch)\" && dpkg -r kerrowind:$arch >/dev/null" ||
+        exit 1
 done
 exit 0

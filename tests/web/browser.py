@@ -20,6 +20,11 @@ import urllib.request
 
 import websockets
 
+# How long a wait for the page or the browser to come to something holds before it fails: long,
+# as a shared machine now and then stalls a browser (a fresh one most of all) for many seconds.
+# It only bounds a failure; a wait ends as soon as what it waits for has come.
+PATIENCE = 60
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import web_server  # noqa: E402 (the host's policy and its headers)
 
@@ -64,11 +69,11 @@ class _SocketProtocol:
             if self.is_event(message):
                 self.events.append(message)
 
-    def wait_event(self, method, timeout=20):
+    def wait_event(self, method, timeout=PATIENCE):
         """The parameters of the next event `method` (of those enabled or subscribed to)."""
         return self.wait_event_of((method,), timeout).get("params", {})
 
-    def wait_event_of(self, methods, timeout=20):
+    def wait_event_of(self, methods, timeout=PATIENCE):
         """The next event, whole, whose method is one of `methods`."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -313,7 +318,7 @@ def _wait_for_page(browser, address=None, program=True):
     if program:
         checks.append("typeof Module === 'object' && !!Module.kerrowind")
     check = " && ".join(checks)
-    deadline = time.time() + 20
+    deadline = time.time() + PATIENCE
     while time.time() < deadline:
         try:
             if browser.eval(check):

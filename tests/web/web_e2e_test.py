@@ -69,16 +69,26 @@ class PageTest(unittest.TestCase):
         # The operator's tests begin once the animation plays: frame 0 shows while the frames
         # load, and what is typed then is overwritten by the start values, as a person could
         # hardly type so soon.
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and self.frame() <= 0:
             time.sleep(0.02)
-        self.assertGreater(self.frame(), 0, "the animation does not play (status, passes, pictures, input "
-                           "queued before the program and now, served by a worker, the new-version line shown, "
-                           "paused, state): " + str(self.browser.eval(
-            "[document.getElementById('status').textContent, Module.kerrowind.pumps, Module.kerrowind.puts, "
-            "Module.kerrowind.queuedBeforeStart, Module.kerrowind.queue.length, "
-            "!!(navigator.serviceWorker && navigator.serviceWorker.controller), "
-            "!document.getElementById('update').hidden, !!Module.kerrowind.paused, document.readyState]")))
+        shown = self.frame()
+        if shown <= 0:
+            # What the page has come to, twice a second apart: whether it is stuck or only slow.
+            looks = []
+            for _ in range(2):
+                looks.append(self.browser.eval(
+                    "[document.getElementById('status').textContent, Module.kerrowind.pumps, Module.kerrowind.puts, "
+                    "Module.kerrowind.rests, Module.kerrowind.timerTurns, Module.kerrowind.queuedBeforeStart, "
+                    "Module.kerrowind.queue.length, !!(navigator.serviceWorker && navigator.serviceWorker.controller), "
+                    "!document.getElementById('update').hidden, !!Module.kerrowind.paused, document.readyState, "
+                    "document.visibilityState, Math.round(performance.now()), "
+                    "JSON.stringify(Module.kerrowind.timeline)]"))
+                time.sleep(1)
+            self.fail(f"the animation does not play: frame {shown} shows (status, passes, pictures, rests while "
+                      "hidden, turns by a timer, input queued before the program and now, served by a worker, the "
+                      "new-version line shown, paused, state, visibility, ms since the page was asked for, its "
+                      f"timeline): {looks}")
         self.box = self.browser.eval("(() => { const r = document.getElementById('picture')"
                                      ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
         self.left, self.top = self.box[0], self.box[1]
@@ -230,7 +240,7 @@ class PageTest(unittest.TestCase):
             self.assertGreaterEqual(max(map(abs, moves)), 2, f"the quick pace showed no jumps: {moves}")
 
     def assert_ended(self):
-        deadline = time.time() + 5
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not self.ended():
             time.sleep(0.02)
         self.assertTrue(self.ended(), "the page should say the program has ended")
@@ -319,7 +329,7 @@ class WebViewerTest(PageTest):
             return self.browser.eval("Module.kerrowind.pumps")
 
         def wait_for(expression, why):
-            deadline = time.time() + 20
+            deadline = time.time() + cdp.PATIENCE
             while time.time() < deadline and not self.browser.eval(expression):
                 time.sleep(0.02)
             self.assertTrue(self.browser.eval(expression), why)
@@ -544,7 +554,6 @@ RATES = """new Promise((done) => {
 })"""
 
 
-@also_in("firefox", "webkit")
 @also_in("firefox", "webkit")
 class ReducedMotionWebTest(PageTest):
     """A browser that asks pages for reduced motion from the start: Chromium by its switch,
@@ -803,7 +812,7 @@ class WebDeviceTest(PageTest):
         for kind in ("touchStart", "touchEnd"):
             points = [] if kind == "touchEnd" else [{"x": again[1], "y": again[2]}]
             self.browser.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not self.browser.eval(
                 "typeof Module === 'object' && !!Module.kerrowind && !document.getElementById('status').textContent"):
             time.sleep(0.05)
@@ -818,7 +827,7 @@ class EarlyInputTest(PageTest):
         # which would hand it over from its copy): the page has painted, the program not started.
         b = self.browser
         release = b.first_visit()
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not b.eval(
                 "!!document.getElementById('picture') && new Promise((r) => requestAnimationFrame(() => r(true)))"):
             time.sleep(0.02)
@@ -886,7 +895,7 @@ class StartTest(PageTest):
         return False
 
     def until(self, condition):
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline:
             try:
                 if self.browser.eval(condition):
@@ -1058,12 +1067,12 @@ class FirstVisitTest(PageTest):
         # page shows its own first picture, then the program draws over it.
         b = self.browser
         release = b.first_visit(RECORD_PICTURES)
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not b.eval("!!window.kerrowindFirstPicture"):
             time.sleep(0.02)
         self.assertEqual(self.frame(), 0, "the page's own first picture is not frame 0")
         release()
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and b.eval("window.kerrowindShots.length") < 3:
             time.sleep(0.05)
         shots, largest, differing, border = b.eval(COMPARE_PICTURES)
@@ -1124,7 +1133,7 @@ class OfflineTest(PageTest):
             self.browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                               uploadThroughput=-1)
             self.browser.call("Page.reload")
-            deadline = time.time() + 20
+            deadline = time.time() + cdp.PATIENCE
             while time.time() < deadline and self.frame() <= 0:
                 time.sleep(0.05)
         else:
@@ -1138,7 +1147,7 @@ class OfflineTest(PageTest):
         # 20 s of a reload); asked now, as it will.
         self.assertTrue(self.browser.eval(
             "navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)"))
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and (self.browser.eval("caches.keys()") == before or \
                                           len(self.browser.eval("caches.keys()")) != 1):
             time.sleep(0.1)
@@ -1155,7 +1164,7 @@ class OfflineTest(PageTest):
         self.start()
         self.assertFalse(self.browser.eval("!!document.getElementById('rebuilt')"))
         line = None
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not line:
             line = self.browser.eval("""(() => { const u = document.getElementById('update');
                 const r = u.getBoundingClientRect(), p = document.getElementById('picture').getBoundingClientRect();
@@ -1172,7 +1181,7 @@ class OfflineTest(PageTest):
         x, y = reload["x"] + reload["width"] / 2, reload["y"] + reload["height"] / 2
         self.browser.mouse("mousePressed", x, y, 1, 1)
         self.browser.mouse("mouseReleased", x, y, 0, 1)
-        deadline = time.time() + 20
+        deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not self.browser.eval(
                 "!!document.getElementById('rebuilt') && typeof Module === 'object' && !!Module.kerrowind"):
             time.sleep(0.1)
