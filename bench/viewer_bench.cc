@@ -593,15 +593,15 @@ int main(int argc, char** argv) {
 
 
     // BENCH_BEFORE, an earlier build's kerrowind (its Wayland module beside it), adds its X11,
-    // weston, mutter, KWin and X11-on-mutter rows, alternated with today's in the same runs,
-    // against the same floors: what a change cost, measured in one run. A row's place in the
-    // run matters (one after another viewer finds the memory it freed): swap the two builds to
-    // see it.
+    // weston, mutter, KWin, labwc and X11-on-mutter rows, alternated with today's in the same
+    // runs, against the same floors: what a change cost, measured in one run. A row's place in
+    // the run matters (one after another viewer finds the memory it freed): swap the two builds
+    // to see it.
     if (const char* before = std::getenv("BENCH_BEFORE"); before && *before) {
         const std::vector<Program> today = programs;
         for (const Program& p : today) {
             if (p.name != "kerrowind" && p.name != "wayland" && p.name != "wayland-mutter" && p.name != "wayland-kwin" &&
-                p.name != "x11-mutter") {
+                p.name != "wayland-labwc" && p.name != "x11-mutter") {
                 continue;
             }
             Program earlier = p;
