@@ -24,8 +24,8 @@ ARM64_PACKAGES := crossbuild-essential-arm64 qemu-user libstdc++6:arm64
 # The cross compiler, the tools to build Debian's sources for Windows, and wine to run the result.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine64 wine
 # What the tests, fuzzing, the input storm, memcheck and the package checks need beyond the build.
-# labwc where the release has it (Debian 13 on).
-TEST_PACKAGES := devscripts xvfb xdotool openbox weston mutter dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk sway kwin-wayland kwin-style-breeze labwc? wtype grim xwayland clang libclang-rt-dev valgrind \
+# labwc where the release has it (Debian 13 on), and wlr-randr, by which its tests set its scale.
+TEST_PACKAGES := devscripts xvfb xdotool openbox weston mutter dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk sway kwin-wayland kwin-style-breeze labwc? wlr-randr wtype grim xwayland clang libclang-rt-dev valgrind \
 	dpkg-dev fakeroot file desktop-file-utils appstream appstream-util lintian man-db x11-apps
 # The benchmark's own library and its peers.
 BENCH_PACKAGES := libbenchmark-dev gifsicle feh imagemagick

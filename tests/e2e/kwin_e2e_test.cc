@@ -1,6 +1,6 @@
 // The real viewer on KWin at fractional and whole scales: KWin nested in Xvfb, the viewer's window
 // found in KWin's output by its sunken border, the operator driving it through KWin's X window
-// with xdotool, and what the viewer asked of the compositor read from its protocol log.
+// with xdotool, and what the viewer asked of the compositor read on the wire.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 
 #include "frame_watch.h"
 #include "kwin_session.h"
+#include "scale_check.h"
 #include "unseen_check.h"
 #include "wire_watch.h"
 
@@ -37,8 +38,6 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         if (!e2e::HasKWin()) GTEST_SKIP() << "KWin is not installed (Debian's kwin-wayland)";
         e2e::IgnoreXErrors();
         scale_ = GetParam().scale;
-        width_ = static_cast<int>(std::lround(kWidth * scale_));
-        height_ = static_cast<int>(std::lround(kHeight * scale_));
         std::string err;
         ASSERT_TRUE(kwin_.Start(&err, 1024, 768, scale_, GetParam().session)) << err;
         // Everything the viewer asks of the compositor, and is told, is watched on the way.
@@ -52,109 +51,22 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         }
         ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on KWin";
         kwin_.Focus();
-        ASSERT_TRUE(e2e::KeepsChanging([this] { return All(); })) << "the animation never started";
+        ASSERT_TRUE(e2e::KeepsChanging([this] { return Viewer().All(); })) << "the animation never started";
     }
 
     void TearDown() override { viewer_.Stop(); }
 
-    Pixels All() const { return kwin_.x().Capture(kwin_.output(), origin_->x, origin_->y, width_, height_); }
-    int Frame() const {
-        const Pixels all = All();
-        return e2e::ScaledClient{all, width_, scale_}.Frame(frames_);
-    }
-    Pixels WaitForStill() {
-        auto still = e2e::WaitForStill([this] { return All(); });
-        if (!still) ADD_FAILURE() << "the picture never came to rest";
-        return still.value_or(Pixels{});
-    }
-    bool Do(const std::vector<std::string>& args) { return kwin_.x().Xdotool(args); }
-    /// Moves the pointer to X pixel (x, y) from the client's top-left in KWin's window.
-    bool MoveTo(int x, int y) {
-        return Do({"mousemove", "--window", std::to_string(kwin_.output()), std::to_string(origin_->x + x),
-                   std::to_string(origin_->y + y)});
-    }
+    e2e::ScaledViewer Viewer() { return {kwin_.x(), kwin_.output(), *origin_, scale_, wire_, viewer_}; }
 
     double scale_ = 1;
-    int width_ = 0, height_ = 0;
     e2e::KWinSession kwin_;
     e2e::WireWatch wire_;
     e2e::Process viewer_;
     std::optional<Point> origin_;
-    e2e::FrameIdentifier frames_;
 };
 
 TEST_P(KWinScaleTest, BuffersAtTheScaleUnderAViewportThePictureSharpOrSmoothAndThePointerMapsBack) {
-    // Every picture buffer (XRGB, format 1; the cursor's are ARGB, format 0) has the client
-    // area's size at the scale from the first on, shown through a viewport at the window's size,
-    // with no whole buffer scale.
-    const std::vector<e2e::WireMessage> said = wire_.Messages();
-    int buffers = 0;
-    for (const e2e::WireMessage& m : e2e::Named(said, "wl_shm_pool", "create_buffer")) {
-        // (id, offset, width, height, stride, format)
-        if (m.numbers.size() != 6 || m.numbers[5] != 1) continue;
-        ++buffers;
-        EXPECT_EQ(m.numbers[2], width_);
-        EXPECT_EQ(m.numbers[3], height_);
-    }
-    EXPECT_EQ(buffers, 2) << "the buffers were made more than once";
-    const std::vector<e2e::WireMessage> viewports = e2e::Named(said, "wp_viewporter", "get_viewport");
-    ASSERT_EQ(viewports.size(), 1u) << "no viewport";
-    const std::int64_t viewport = viewports[0].numbers[0], surface = viewports[0].numbers[1];
-    const std::vector<e2e::WireMessage> destinations = e2e::Named(said, "wp_viewport", "set_destination");
-    EXPECT_TRUE(std::any_of(destinations.begin(), destinations.end(), [&](const e2e::WireMessage& m) {
-        return m.object == viewport && m.numbers == std::vector<std::int64_t>{512, 384};
-    })) << "the viewport does not show the buffers at the window's size";
-    const std::vector<e2e::WireMessage> buffer_scales = e2e::Named(said, "wl_surface", "set_buffer_scale");
-    EXPECT_TRUE(std::none_of(buffer_scales.begin(), buffer_scales.end(),
-                             [&](const e2e::WireMessage& m) { return m.object == surface; }))
-        << "a whole buffer scale beside the viewport";
-
-    ASSERT_TRUE(Do({"key", "space"}));
-    const Pixels all = WaitForStill();
-    ASSERT_EQ(all.size(), static_cast<std::size_t>(width_ * height_));
-    // Every picture pixel an exact block at a whole scale, smoothly resampled at a fractional one.
-    EXPECT_EQ((e2e::ScaledClient{all, width_, scale_}.Flaw()), "");
-    const int stopped = Frame();
-    ASSERT_GE(stopped, 0) << "the picture is not a frame at the scale";
-
-    // Keys act.
-    ASSERT_TRUE(Do({"key", "asterisk"}));
-    WaitForStill();
-    EXPECT_EQ(Frame(), (stopped + 1) % 24);
-    ASSERT_TRUE(Do({"key", "slash"}));
-    WaitForStill();
-    EXPECT_EQ(Frame(), stopped);
-
-    // Scrub mode from a click at the picture's middle; its first move steps ahead, then moves
-    // up step back. KWin's X backend turns the X pointer's moves into its own in whole logical
-    // pixels and passes on some one-device-pixel moves as none, so here each move is seen to
-    // step back or not at all (the one-device-pixel rule is tested on X, under wine and on
-    // weston, where every device pixel reaches the viewer).
-    const int x = width_ / 2, y = height_ * 3 / 8;
-    ASSERT_TRUE(MoveTo(x, y));
-    ASSERT_TRUE(Do({"click", "1"}));
-    WaitForStill();
-    EXPECT_EQ(Frame(), stopped);
-    ASSERT_TRUE(MoveTo(x, y + 4));
-    WaitForStill();
-    const int scrubbed = Frame();
-    EXPECT_EQ(scrubbed, (stopped + 1) % 24);
-    int previous = scrubbed, back = 0;
-    for (int up = 1; up <= 6; ++up) {
-        SCOPED_TRACE(up);
-        ASSERT_TRUE(MoveTo(x, y + 4 - 2 * up));
-        WaitForStill();
-        const int now = Frame();
-        EXPECT_TRUE(now == previous || now == (previous + 23) % 24) << previous << " then " << now;
-        back += now != previous;
-        previous = now;
-    }
-    EXPECT_GE(back, 3);
-    // A click leaves scrub mode, a double-click quits.
-    ASSERT_TRUE(Do({"click", "1"}));
-    e2e::SleepMs(600);  // past the double-click time
-    ASSERT_TRUE(Do({"click", "--repeat", "2", "--delay", "60", "1"}));
-    EXPECT_TRUE(e2e::EndsCleanly(viewer_));
+    e2e::CheckScaledViewer(Viewer());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KWinScaleTest,

@@ -4,22 +4,30 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace e2e {
 namespace {
 
 constexpr char kLabwc[] = "/usr/bin/labwc";
+constexpr char kWlrRandr[] = "/usr/bin/wlr-randr";
 
 }  // namespace
 
 bool HasLabwc() { return access(kLabwc, X_OK) == 0; }
 
-bool LabwcSession::Start(std::string* err, bool with_x) {
-    if (!x_.Start(err, std::to_string(kOutputWidth + 224) + "x" + std::to_string(kOutputHeight + 168) + "x24")) return false;
+bool HasWlrRandr() { return access(kWlrRandr, X_OK) == 0; }
+
+bool LabwcSession::Start(std::string* err, bool with_x, double scale) {
+    scale_ = scale;
+    if (!x_.Start(err, std::to_string(device_width() + 224) + "x" + std::to_string(device_height() + 168) + "x24")) {
+        return false;
+    }
     char dir[] = "/tmp/kerrowind-labwc-XXXXXX";
     if (!mkdtemp(dir)) {
         *err = "cannot make a runtime folder";
@@ -50,6 +58,27 @@ bool LabwcSession::Start(std::string* err, bool with_x) {
         *err = "labwc did not come up on " + x_.name();
         return false;
     }
+    if (scale_ != 1) {
+        // The output's mode and scale, as a person sets them: its window on the X server grows
+        // to the mode.
+        Process randr;
+        int status = -1;
+        std::ostringstream scale_text;
+        scale_text << scale_;
+        if (!randr.Start({kWlrRandr, "--output", "X11-1", "--custom-mode",
+                          std::to_string(kDenseWidth) + "x" + std::to_string(kDenseHeight), "--scale", scale_text.str()},
+                         "", ClientEnvironment()) ||
+            !randr.WaitForExit(20000, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            *err = "wlr-randr could not set labwc's output to scale " + scale_text.str();
+            return false;
+        }
+        output_ = 0;
+        for (int i = 0; i < 500 && !(output_ = x_.FindTopLevel(kDenseWidth, kDenseHeight)); ++i) SleepMs(20);
+        if (!output_) {
+            *err = "labwc's output did not take the mode wlr-randr gave it";
+            return false;
+        }
+    }
     for (int i = 0; with_x && i < 500 && x_display_.empty(); ++i) {
         std::getline(std::ifstream(display_file), x_display_);
         if (x_display_.empty()) SleepMs(20);
@@ -59,13 +88,13 @@ bool LabwcSession::Start(std::string* err, bool with_x) {
         return false;
     }
     Display* d = x_.display();
-    XWarpPointer(d, None, output_, 0, 0, 0, 0, kOutputWidth / 2, kOutputHeight / 2);
+    XWarpPointer(d, None, output_, 0, 0, 0, 0, device_width() / 2, device_height() / 2);
     XSync(d, False);
     return true;
 }
 
 std::optional<Point> LabwcSession::FindViewerWindow() const {
-    return FindClientArea(x_.Capture(output_, kOutputWidth, kOutputHeight), kOutputWidth, 1);
+    return FindClientArea(x_.Capture(output_, device_width(), device_height()), device_width(), scale_);
 }
 
 LabwcSession::~LabwcSession() {

@@ -15,16 +15,27 @@ namespace e2e {
 
 /// Whether labwc is installed (Debian 13's labwc).
 bool HasLabwc();
+/// Whether wlr-randr, by which a labwc session's output gets its scale, is installed.
+bool HasWlrRandr();
 
 class LabwcSession {
   public:
     /// The size of labwc's output, its window on the X server (wlroots' X11 backend's).
     static constexpr int kOutputWidth = 1024, kOutputHeight = 768;
+    /// Its size in device pixels at a scale other than 1, as a dense screen's: room for the
+    /// window and labwc's title bar at scales up to 2.
+    static constexpr int kDenseWidth = 1600, kDenseHeight = 1200;
 
-    /// Starts Xvfb, then labwc on it, and its X server (Xwayland) when `with_x`; on failure
-    /// returns false and fills `err`.
-    bool Start(std::string* err, bool with_x = false);
+    /// Starts Xvfb, then labwc on it, and its X server (Xwayland) when `with_x`, its output at
+    /// `scale` (set as a person sets it, with wlr-randr); on failure returns false and fills
+    /// `err`.
+    bool Start(std::string* err, bool with_x = false, double scale = 1);
     ~LabwcSession();
+
+    double scale() const { return scale_; }
+    /// The output's size in device pixels.
+    int device_width() const { return scale_ == 1 ? kOutputWidth : kDenseWidth; }
+    int device_height() const { return scale_ == 1 ? kOutputHeight : kDenseHeight; }
 
     const XServer& x() const { return x_; }
     /// labwc's window on the X server: what its clients show is read from here.
@@ -54,6 +65,7 @@ class LabwcSession {
     Process labwc_;
     std::string runtime_dir_, socket_, x_display_;
     Window output_ = 0;
+    double scale_ = 1;
 };
 
 }  // namespace e2e

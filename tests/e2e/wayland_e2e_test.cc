@@ -1,12 +1,13 @@
 // The real viewer on a Wayland compositor with no X server of its own to use: weston, and labwc
-// where the release has it, nested in Xvfb. The viewer's window is found in the compositor's
-// output by its sunken border; the operator drives it through the compositor's X window with
-// xdotool.
+// where the release has it (at scales too), nested in Xvfb. The viewer's window is found in the
+// compositor's output by its sunken border; the operator drives it through the compositor's X
+// window with xdotool.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "frame_watch.h"
 #include "labwc_session.h"
 #include "mutter_session.h"
+#include "scale_check.h"
 #include "unseen_check.h"
 #include "wayland_session.h"
 
@@ -159,6 +161,46 @@ TEST_P(CompositorViewerTest, TheTitleBarsCloseButtonEndsTheProcess) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, CompositorViewerTest, ::testing::Values("weston", "labwc"),
                          [](const auto& info) { return info.param; });
+
+/// labwc with its output at a scale, fractional or whole, set with wlr-randr as a person sets it:
+/// labwc tells the viewer its preferred scale with the first configure.
+class LabwcScaleTest : public ::testing::TestWithParam<double> {
+  protected:
+    void SetUp() override {
+        if (!e2e::HasLabwc()) GTEST_SKIP() << "labwc is not installed (Debian 13's labwc)";
+        if (!e2e::HasWlrRandr()) GTEST_SKIP() << "wlr-randr is not installed";
+        e2e::IgnoreXErrors();
+        std::string err;
+        ASSERT_TRUE(labwc_.Start(&err, false, GetParam())) << err;
+        std::vector<std::string> environment = labwc_.ClientEnvironment();
+        ASSERT_TRUE(wire_.Between(&environment, &err)) << err;
+        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
+        for (int i = 0; i < 300 && !origin_; ++i) {
+            origin_ = labwc_.FindViewerWindow();
+            if (!origin_) e2e::SleepMs(50);
+        }
+        ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on labwc";
+        labwc_.Focus();
+        ASSERT_TRUE(e2e::KeepsChanging([this] { return Viewer().All(); })) << "the animation never started";
+    }
+
+    void TearDown() override { viewer_.Stop(); }
+
+    e2e::ScaledViewer Viewer() { return {labwc_.x(), labwc_.output(), *origin_, GetParam(), wire_, viewer_}; }
+
+    e2e::LabwcSession labwc_;
+    e2e::WireWatch wire_;
+    e2e::Process viewer_;
+    std::optional<Point> origin_;
+};
+
+TEST_P(LabwcScaleTest, BuffersAtTheScaleUnderAViewportThePictureSharpOrSmoothAndThePointerMapsBack) {
+    e2e::CheckScaledViewer(Viewer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LabwcScaleTest, ::testing::Values(1.5, 2.0), [](const auto& info) {
+    return "Scale" + std::to_string(static_cast<int>(std::lround(info.param * 100)));
+});
 
 /// An output at a scale of 2, as on a dense screen: weston enlarges whatever a client gives it
 /// at a smaller scale with smoothing, so the picture is crisp only if the viewer draws at 2.
