@@ -33,10 +33,11 @@ inline bool SetQuickestPace(const XServer& x, Window window, Point client) {
 }
 
 /// Watches the picture `patch` shows until enough changes were judged (a few seconds; longer on
-/// a machine too busy to look often), then judges them as `reduced` says they should be. Where
-/// the setting was `switched` just before, the change reaches the viewer through the desktop's
-/// own services, a moment later: the watch begins once the pictures first move as they should
-/// (within 20 s), so the moment of the change itself is not judged.
+/// a machine too busy to look often, and without reduced motion until a jump shows), then judges
+/// them as `reduced` says they should be. Where the setting was `switched` just before, the
+/// change reaches the viewer through the desktop's own services, a moment later: the watch begins
+/// once the pictures first move as they should (within 20 s), so the moment of the change itself
+/// is not judged.
 inline void ExpectMotion(const Look& patch, bool reduced, const std::string& what, bool switched = false) {
     static const FrameIdentifier frames;
     SCOPED_TRACE(what);
@@ -51,8 +52,12 @@ inline void ExpectMotion(const Look& patch, bool reduced, const std::string& wha
         std::printf("%s: followed within %.0f ms\n", what.c_str(),
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    // Every change is judged for a few seconds. Without reduced motion the watch goes on until
+    // the pace's jumps show (for up to 40 s): where the passes are slow, as through Xwayland,
+    // most pictures are the next frame or the one after and the larger jumps come now and then,
+    // where under reduced motion no picture ever jumps.
     Motion all;
-    for (int round = 0; round < 8 && all.judged < 40; ++round) {
+    for (int round = 0; round < 16 && (all.judged < 40 || (!reduced && all.most_apart < 2)); ++round) {
         const Motion more = JudgeMotion(WatchSightings(patch, frames, 2500), frames);
         all.judged += more.judged;
         all.most_apart = std::max(all.most_apart, more.most_apart);
