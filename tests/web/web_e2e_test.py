@@ -69,10 +69,26 @@ class PageTest(unittest.TestCase):
         # The operator's tests begin once the animation plays: frame 0 shows while the frames
         # load, and what is typed then is overwritten by the start values, as a person could
         # hardly type so soon.
+        # A page that plays is seen playing twice, the same document both times: a first visit
+        # in a fresh browser has now and then shown a new document a moment after the first had
+        # begun to play (in CI, Chromium and Firefox alike), so one look is not enough.
         deadline = time.time() + cdp.PATIENCE
-        while time.time() < deadline and self.frame() <= 0:
+        documents = set()
+        shown = -1
+        while time.time() < deadline:
+            first, origin = self.browser.eval(f"[{cdp.FRAME_NOW}, performance.timeOrigin]")
+            documents.add(origin)
+            if PATCHES.get(first, -1) > 0:
+                time.sleep(0.05)
+                again, still = self.browser.eval(f"[{cdp.FRAME_NOW}, performance.timeOrigin]")
+                documents.add(still)
+                shown = PATCHES.get(again, -1)
+                if shown > 0 and still == origin:
+                    break
             time.sleep(0.02)
-        shown = self.frame()
+        if len(documents) > 1:
+            print(f"\n{self.engine}: the page was replaced by a new document while it started "
+                  f"({len(documents)} documents seen)", file=sys.stderr)
         if shown <= 0:
             # What the page has come to, twice a second apart: whether it is stuck or only slow.
             looks = []
