@@ -43,15 +43,7 @@ class KWinScaleTest : public ::testing::TestWithParam<ScaleCase> {
         // Everything the viewer asks of the compositor, and is told, is watched on the way.
         std::vector<std::string> environment = GetParam().session ? kwin_.SessionEnvironment() : kwin_.ClientEnvironment();
         if (!GetParam().session) environment.push_back("KERROWIND_WINDOW_LAYER=wayland");
-        ASSERT_TRUE(wire_.Between(&environment, &err)) << err;
-        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
-        for (int i = 0; i < 300 && !origin_; ++i) {
-            origin_ = kwin_.FindViewerWindow();
-            if (!origin_) e2e::SleepMs(50);
-        }
-        ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on KWin";
-        kwin_.Focus();
-        ASSERT_TRUE(e2e::KeepsChanging([this] { return Viewer().All(); })) << "the animation never started";
+        e2e::OpenScaledViewer(kwin_, environment, "KWin", wire_, viewer_, &origin_);
     }
 
     void TearDown() override { viewer_.Stop(); }

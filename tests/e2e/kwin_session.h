@@ -50,6 +50,7 @@ class KWinSession {
     /// Lets the X keyboard focus follow the pointer, so typed keys reach KWin's clients while
     /// the pointer is in its window.
     void Focus() const { x_.FocusFollowsPointer(); }
+    double scale() const { return scale_; }
 
   private:
     /// Starts the D-Bus session, its socket in the runtime folder.

@@ -39,6 +39,26 @@ struct ScaledViewer {
     }
 };
 
+/// Starts the viewer with `environment` on `session`'s compositor (`name`), its protocol watched
+/// by `wire`, and waits until its window shows there and plays; fills `origin` with its client
+/// area's top-left.
+template <class Session>
+void OpenScaledViewer(Session& session, std::vector<std::string> environment, const char* name, WireWatch& wire,
+                      Process& viewer, std::optional<Point>* origin) {
+    std::string err;
+    ASSERT_TRUE(wire.Between(&environment, &err)) << err;
+    ASSERT_TRUE(viewer.Start(Program(KERROWIND_EXECUTABLE), "", environment));
+    for (int i = 0; i < 300 && !*origin; ++i) {
+        *origin = session.FindViewerWindow();
+        if (!*origin) SleepMs(50);
+    }
+    ASSERT_TRUE(*origin) << "no window with the picture area's border appeared on " << name;
+    session.Focus();
+    ASSERT_TRUE(KeepsChanging([&] {
+        return ScaledViewer{session.x(), session.output(), **origin, session.scale(), wire, viewer}.All();
+    })) << "the animation never started";
+}
+
 /// Every picture buffer has the client area's size at the scale from the first on, shown through
 /// a viewport at the window's size with no whole buffer scale; the picture is sharp at a whole
 /// scale and smooth at a fractional one; keys step; scrub mode steps back as the pointer moves

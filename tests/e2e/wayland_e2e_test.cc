@@ -172,16 +172,7 @@ class LabwcScaleTest : public ::testing::TestWithParam<double> {
         e2e::IgnoreXErrors();
         std::string err;
         ASSERT_TRUE(labwc_.Start(&err, false, GetParam())) << err;
-        std::vector<std::string> environment = labwc_.ClientEnvironment();
-        ASSERT_TRUE(wire_.Between(&environment, &err)) << err;
-        ASSERT_TRUE(viewer_.Start(e2e::Program(KERROWIND_EXECUTABLE), "", environment));
-        for (int i = 0; i < 300 && !origin_; ++i) {
-            origin_ = labwc_.FindViewerWindow();
-            if (!origin_) e2e::SleepMs(50);
-        }
-        ASSERT_TRUE(origin_) << "no window with the picture area's border appeared on labwc";
-        labwc_.Focus();
-        ASSERT_TRUE(e2e::KeepsChanging([this] { return Viewer().All(); })) << "the animation never started";
+        e2e::OpenScaledViewer(labwc_, labwc_.ClientEnvironment(), "labwc", wire_, viewer_, &origin_);
     }
 
     void TearDown() override { viewer_.Stop(); }
