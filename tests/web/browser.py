@@ -404,10 +404,13 @@ class _WebDriverInput:
 
     def leave_page(self):
         """Before the next page: its program held (see _pause_program), no key or button left
-        down, the mouse nowhere known."""
+        down, the mouse nowhere known, and a blank document shown, as in Chromium's fresh tab:
+        until the next page's first bytes come, a look at the page or a key typed would reach
+        the page before it, and with a program in it that page would answer as the next."""
         _pause_program(self)
         self.release_actions()
         self.at = None
+        self.blank()
 
 
 class Firefox(_SocketProtocol, _WebDriverInput):
@@ -504,6 +507,9 @@ class Firefox(_SocketProtocol, _WebDriverInput):
 
     def release_actions(self):
         self.call("input.releaseActions", context=self.context)
+
+    def blank(self):
+        self.call("browsingContext.navigate", context=self.context, url="about:blank", wait="complete")
 
     def visit(self, address, slow=1):
         """Asks for `address` and goes on at once, however far it has come (`slow` is for an
@@ -736,6 +742,18 @@ class WebKit(_WebDriverInput):
 
     def release_actions(self):
         self.request("DELETE", f"/session/{self.session}/actions")
+
+    def blank(self):
+        self.request("POST", f"/session/{self.session}/url", {"url": "about:blank"})
+        deadline = time.time() + PATIENCE
+        while time.time() < deadline:
+            try:
+                if self.eval("location.href === 'about:blank' && document.readyState === 'complete'"):
+                    return
+            except RuntimeError:  # between two documents
+                pass
+            time.sleep(0.01)
+        raise RuntimeError("the blank page never came")
 
     def visit(self, address, slow=1):
         """Asks for `address` and goes on at once, however far it has come (`slow` is for an

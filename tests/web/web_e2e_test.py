@@ -936,18 +936,19 @@ class StartTest(PageTest):
         half_module = os.path.getsize(os.path.join(WEB_DIR, "kerrowind.wasm")) // 2
         # (A stop before the page's first script leaves nothing of the page's to run: the
         # browser's own stopped page, which the page cannot change.)
+        # Each later moment once the page's first script, a file of its own, has run (before it
+        # comes, a key or a stop is the browser's, as before the page's scripts) and the browser
+        # has shown the page: a person types at what they see, and Firefox gives the page no key
+        # typed before it has painted any of it.
+        started = "typeof kerrowindStart === 'object' && performance.getEntriesByType('paint').length > 0"
+        running = started + " && typeof Module === 'object' && !!Module.kerrowind"
         moments = [("before the page's scripts", ("index.html", first_script), None, ("escape",)),
-                   # (Each once the page's first script, a file of its own, has run: before it
-                   # comes, a key or a stop is the browser's, as before the page's scripts.)
-                   ("the page read partway", ("index.html", partway), "typeof kerrowindStart === 'object'",
+                   ("the page read partway", ("index.html", partway), started, ("escape", "stop")),
+                   ("the program's script on its way", ("kerrowind.js", 0), started, ("escape", "stop")),
+                   ("the module on its way, half come", ("kerrowind.wasm", half_module), started,
                     ("escape", "stop")),
-                   ("the program's script on its way", ("kerrowind.js", 0), "typeof kerrowindStart === 'object'",
-                    ("escape", "stop")),
-                   ("the module on its way, half come", ("kerrowind.wasm", half_module),
-                    "typeof kerrowindStart === 'object'", ("escape", "stop")),
-                   ("frames loading", None, "typeof Module === 'object' && !!Module.kerrowind", ("escape", "stop")),
-                   ("right after frame 0", None, "typeof Module === 'object' && !!Module.kerrowind && "
-                    "Module.kerrowind.puts >= 1", ("escape", "stop"))]
+                   ("frames loading", None, running, ("escape", "stop")),
+                   ("right after frame 0", None, running + " && Module.kerrowind.puts >= 1", ("escape", "stop"))]
         seen = []
         for moment, hold, condition, actions in moments:
             for action in actions:
@@ -975,7 +976,8 @@ class StartTest(PageTest):
                     self.assertIn(result, ("running", "ended"))
                     if action == "escape" and moment != "before the page's scripts":
                         # The page had the key: the program took it as its quit.
-                        self.assertEqual(self.browser.eval(START_STATE)[0], "The program has ended.")
+                        state = self.browser.eval(START_STATE)
+                        self.assertEqual(state[0], "The program has ended.", f"the page came to {state}")
         print(f"\n{self.engine}: " + "; ".join(seen), file=sys.stderr)
 
     def test_escape_or_a_stop_early_in_a_return_visit(self):
