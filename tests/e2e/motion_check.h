@@ -53,8 +53,8 @@ inline void ExpectMotion(const Look& patch, bool reduced, const std::string& wha
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     // Every change is judged for a few seconds. Without reduced motion the watch goes on until
-    // the pace's jumps show (for up to 40 s): through mutter's Xwayland most pictures are the
-    // next frame or the one after and the larger jumps come only now and then, where under
+    // the pace's jumps show (for up to 40 s): through mutter's Xwayland a watch has at times seen
+    // mostly the next frame or the one after, the larger jumps only now and then, where under
     // reduced motion no picture ever jumps.
     Motion all;
     for (int round = 0; round < 16 && (all.judged < 40 || (!reduced && all.most_apart < 2)); ++round) {
