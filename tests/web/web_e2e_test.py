@@ -840,12 +840,13 @@ class WebDeviceTest(PageTest):
 class EarlyInputTest(PageTest):
     def test_a_key_typed_before_the_program_runs_acts_once_it_runs(self):
         # The program's script is held back on its way (in a browser with no service worker,
-        # which would hand it over from its copy): the page has painted, the program not started.
+        # which would hand it over from its copy): the page has painted (Firefox gives a page no
+        # key before), the program not started.
         b = self.browser
         release = b.first_visit()
         deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not b.eval(
-                "!!document.getElementById('picture') && new Promise((r) => requestAnimationFrame(() => r(true)))"):
+                "!!document.getElementById('picture') && performance.getEntriesByType('paint').length > 0"):
             time.sleep(0.02)
         self.assertFalse(b.eval("typeof Module === 'object' && !!Module.kerrowind"), "the program already runs")
         self.key("Escape")
