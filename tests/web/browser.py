@@ -29,6 +29,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import web_server  # noqa: E402 (the host's policy and its headers)
 
 # The hash kerrowind_frame_patches prints, of the canvas's patch: which frame the page shows.
+# Whether the browser has painted any of the page: Firefox gives a page no key typed before.
+PAINTED = "performance.getEntriesByType('paint').length > 0"
+
 FRAME_NOW = """(() => {
   const d = document.getElementById('picture').getContext('2d').getImageData(182, 122, 64, 64).data;
   let h = 2166136261;
@@ -745,15 +748,7 @@ class WebKit(_WebDriverInput):
 
     def blank(self):
         self.request("POST", f"/session/{self.session}/url", {"url": "about:blank"})
-        deadline = time.time() + PATIENCE
-        while time.time() < deadline:
-            try:
-                if self.eval("location.href === 'about:blank' && document.readyState === 'complete'"):
-                    return
-            except RuntimeError:  # between two documents
-                pass
-            time.sleep(0.01)
-        raise RuntimeError("the blank page never came")
+        _wait_for_page(self, "about:blank", program=False)
 
     def visit(self, address, slow=1):
         """Asks for `address` and goes on at once, however far it has come (`slow` is for an

@@ -846,7 +846,7 @@ class EarlyInputTest(PageTest):
         release = b.first_visit()
         deadline = time.time() + cdp.PATIENCE
         while time.time() < deadline and not b.eval(
-                "!!document.getElementById('picture') && performance.getEntriesByType('paint').length > 0"):
+                "!!document.getElementById('picture') && " + cdp.PAINTED):
             time.sleep(0.02)
         self.assertFalse(b.eval("typeof Module === 'object' && !!Module.kerrowind"), "the program already runs")
         self.key("Escape")
@@ -941,7 +941,7 @@ class StartTest(PageTest):
         # comes, a key or a stop is the browser's, as before the page's scripts) and the browser
         # has shown the page: a person types at what they see, and Firefox gives the page no key
         # typed before it has painted any of it.
-        started = "typeof kerrowindStart === 'object' && performance.getEntriesByType('paint').length > 0"
+        started = "typeof kerrowindStart === 'object' && " + cdp.PAINTED
         running = started + " && typeof Module === 'object' && !!Module.kerrowind"
         moments = [("before the page's scripts", ("index.html", first_script), None, ("escape",)),
                    ("the page read partway", ("index.html", partway), started, ("escape", "stop")),
