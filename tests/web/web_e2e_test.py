@@ -496,8 +496,14 @@ class WebViewerTest(PageTest):
         first = slowed_at + 1
         length = {p: ends[p] - starts[p] for p in ends if p in starts}
         self.assertGreater(length.get(first, 0), 50, f"pass {first}, after the pump that slowed the pace, was not slow")
-        self.assertIn(first - 1, given, f"the first slow pass (pass {first}) gave no picture; given at passes "
-                      f"{[g for g in given if g >= first - 5][:10]}")
+        # A picture the canvas already has is not given again: the animation runs a frame a
+        # pass, so the pass a whole turn (24 passes) after the last that gave one shows the
+        # frame already there.
+        before = [g for g in given if g < first - 1]
+        shown_already = bool(before) and (first - 1 - before[-1]) % 24 == 0
+        if not shown_already:
+            self.assertIn(first - 1, given, f"the first slow pass (pass {first}) gave no picture; given at passes "
+                          f"{[g for g in given if g >= first - 5][:10]}, the last before it at {before[-1:]}")
 
     def test_without_reduced_motion_the_pictures_jump_and_asked_for_they_turn_a_frame_at_a_time(self):
         # The pointer at the picture's corner sets the quickest pace: far more passes than the
@@ -995,15 +1001,16 @@ class StartTest(PageTest):
                 with self.subTest(action=action, delay=delay):
                     self.browser.visit(self.server.address, slow=8)
                     time.sleep(delay)
+                    stopped = action == "stop"
                     try:
                         self.act(action)
-                    except RuntimeError:  # no page yet to stop
-                        pass
-                    if action == "stop" and self.browser.eval(
-                            "document.readyState === 'complete' && typeof kerrowindStart === 'undefined'"):
+                    except RuntimeError:  # no page yet to stop: it loads on
+                        stopped = False
+                    if stopped and self.browser.eval("typeof kerrowindStart === 'undefined'"):
                         # Stopped before the navigation came, or before the page's first script
                         # ran: the browser keeps the page it showed, or shows its own stopped
-                        # page, with nothing of this page's to run.
+                        # page, with nothing of this page's to run (Chromium and Firefox call
+                        # that document complete; WebKit leaves it loading for good).
                         result = "stopped before the page ran"
                     else:
                         result = self.outcome()
