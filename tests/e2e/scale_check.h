@@ -98,7 +98,14 @@ inline void CheckScaledViewer(const ScaledViewer& v) {
                              [&](const WireMessage& m) { return m.object == surface; }))
         << "a whole buffer scale beside the viewport";
 
+    // Stopped, then a step ahead and back before the stopped picture is read: labwc nested in X
+    // at a scale at times leaves the picture before the stop's on its output, seconds on (its
+    // picture committed and its frame callback answered), until it draws the next commit.
     ASSERT_TRUE(v.Do({"key", "space"}));
+    still();
+    ASSERT_TRUE(v.Do({"key", "asterisk"}));
+    still();
+    ASSERT_TRUE(v.Do({"key", "slash"}));
     const Pixels all = still();
     ASSERT_EQ(all.size(), static_cast<std::size_t>(v.width() * v.height()));
     // Every picture pixel an exact block at a whole scale, smoothly resampled at a fractional one.
