@@ -28,10 +28,10 @@ PATIENCE = 60
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import web_server  # noqa: E402 (the host's policy and its headers)
 
-# The hash kerrowind_frame_patches prints, of the canvas's patch: which frame the page shows.
 # Whether the browser has painted any of the page: Firefox gives a page no key typed before.
 PAINTED = "performance.getEntriesByType('paint').length > 0"
 
+# The hash kerrowind_frame_patches prints, of the canvas's patch: which frame the page shows.
 FRAME_NOW = """(() => {
   const d = document.getElementById('picture').getContext('2d').getImageData(182, 122, 64, 64).data;
   let h = 2166136261;
